@@ -1,0 +1,34 @@
+# Two commands do all the set-up on a fresh Debian machine: `make run` and `make test`.
+PRESET ?= release
+BUILD_DIR := build/$(PRESET)
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build run test test-asan gui examples clean
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@$(BUILD_DIR)/src/cli/yov-analyze examples/inventory.xlsx --stock examples/stock_pile.xlsx
+
+test: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+test-asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+gui: build
+	@$(BUILD_DIR)/src/app/yov-analyzer
+
+# Rewrites the sample workbooks from the generator's fixed data.
+examples: build
+	@$(BUILD_DIR)/examples/make-examples examples
+
+clean:
+	@rm -rf build

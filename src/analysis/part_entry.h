@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cell_value.h"
+
+namespace yov {
+
+enum class status_value {
+    SINGLE_PART,
+    COMPLETE_SET,
+    COMPLETE_SET_SPLIT_PALLETS,
+    COMPLETABLE_WITH_STOCK,
+    NEEDED_FROM_STOCK,
+    INCOMPLETE_SET,
+};
+
+enum class color_code { GREEN, YELLOW, ORANGE, RED, WHITE };
+
+// The upper-case texts that reach reports and counts ("COMPLETE_SET", "GREEN", ...).
+std::string_view to_text(status_value status);
+std::string_view to_text(color_code color);
+
+// The colour code that follows from a status.
+color_code color_of(status_value status);
+
+// One result of the analysis: an inventory row that set matching reports, or a box to fetch
+// from the stock pile.
+struct part_entry {
+    CellValue Pallet;  // the row's pallet cell as read; the text "STOCK" for NEEDED_FROM_STOCK
+    std::string Artikelnr;
+    std::string RMABox;
+    status_value Status;
+    color_code ColorCode;
+    // The missing note of an INCOMPLETE_SET entry whose article lacks boxes, else null. All
+    // entries of one article share the one note.
+    std::shared_ptr<const std::string> Notes;
+    // The stock location of a NEEDED_FROM_STOCK entry.
+    std::optional<std::string> Location;
+};
+
+// An entry with the colour code of its status and neither note nor location.
+part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
+                      status_value status);
+
+}  // namespace yov

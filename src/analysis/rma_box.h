@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_value.h"
+
+namespace yov {
+
+// No set is larger: a label with a greater total is invalid.
+inline constexpr int kMaxBoxTotal = 1000;
+
+struct rma_box_numbers {
+    int current;
+    int total;
+};
+
+// The current number and box total of a valid box text ("2/3", "+1/+3", " 01 / 3"), or none
+// when the text is no valid box.
+std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text);
+
+// True when the value is a text that is a valid box label. Never fails.
+bool validate_rma_box(const CellValue& rma_box);
+
+// "i/n" in plain digits.
+std::string canonical_box(int i, int n);
+
+// The canonical box texts 1/n .. n/n.
+std::vector<std::string> expected_boxes(int total);
+
+// The sort number: the whole number before the first "/", 0 when the value is not a text, has
+// no "/" or that piece reads as no whole number. Saturates at the int64 range. Never fails.
+std::int64_t extract_rma_number(const CellValue& rma_box);
+std::int64_t extract_rma_number(std::string_view box_text);
+
+// "Incomplete set - Missing: 2/3, 3/3. Not found in stock." for the canonical texts given in
+// ascending order.
+std::string missing_note(const std::vector<std::string>& missing_boxes);
+
+}  // namespace yov

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "column_detection.h"
+#include "part_entry.h"
+#include "stock_index.h"
+#include "table.h"
+
+namespace yov {
+
+// Groups the inventory rows by article, matches their boxes into sets and gives the part
+// entries in production order (articles in text order). Rows without a valid box are left
+// out. Requires "pallet", "artikelnr" and "rma_box" in column_map, naming columns of the
+// table; throws Error otherwise. No table content makes it fail.
+std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
+                                      const ColumnMap& column_map);
+
+}  // namespace yov

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace yov {
+
+enum class run_button { main_file_btn, stock_file_btn, run_btn };
+
+// What the analysis run needs of a front end: the window, the console, or a test's recorder.
+class analysis_view {
+public:
+    virtual ~analysis_view() = default;
+
+    // The status line: text and a palette colour key ("warning", "success", "accent").
+    virtual void set_status(std::string_view text, std::string_view color_key) = 0;
+    virtual void set_button_enabled(run_button button, bool enabled) = 0;
+    // The background of START ANALYSIS, as a palette colour key.
+    virtual void set_run_button_background(std::string_view color_key) = 0;
+    // Lets the toolkit handle queued repaints and input, then returns.
+    virtual void process_pending_events() = 0;
+    // Modal dialogs; each returns when the user has closed it.
+    virtual void show_warning(std::string_view title, std::string_view message) = 0;
+    virtual void show_error(std::string_view title, std::string_view message) = 0;
+    virtual bool ask_yes_no(std::string_view title, std::string_view message) = 0;
+    // Opens a folder with the desktop's file manager; throws Error when that fails.
+    virtual void open_folder(const std::string& path) = 0;
+};
+
+}  // namespace yov

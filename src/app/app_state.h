@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace yov {
+
+// The selection and the export folder. The run driver reads each field at the moment it needs
+// it, since the window may clear the selection while a run processes pending events.
+struct app_state {
+    std::optional<std::string> main_file;
+    std::optional<std::string> stock_file;
+    std::string output_path;
+};
+
+// "C:\temp\export" on Windows; elsewhere "temp/export" in the home folder, or "/tmp/export"
+// when there is no home folder.
+std::string default_export_folder();
+
+}  // namespace yov

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "analysis_view.h"
+#include "app_state.h"
+
+namespace yov {
+
+struct run_outcome {
+    enum class kind {
+        refused,           // no main file selected, or it is gone: nothing was touched
+        column_detection,  // a required main column was not detected
+        failed,            // the failure path: "Analysis Failed"
+        completed,
+    };
+    kind result = kind::refused;
+    std::optional<std::string> report_path;  // the written report, on completion
+};
+
+// One analysis run, the command of START ANALYSIS: reads the selection from state when it
+// needs it, reports through view, writes diagnostics to out and the report writer's trace to
+// err. Handles every failure itself; the outcome tells front ends how the run ended.
+run_outcome run_analysis(app_state& state, analysis_view& view, std::ostream& out,
+                         std::ostream& err);
+
+}  // namespace yov

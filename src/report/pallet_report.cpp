@@ -1,0 +1,1 @@
+#include "pallet_report.h"

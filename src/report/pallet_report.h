@@ -1,0 +1,24 @@
+#pragma once
+
+#include <ctime>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "part_entry.h"
+
+namespace yov {
+
+// "YOV_<YYYYmmdd_HHMMSS>_PalletView.xlsx" for a local time.
+std::string report_file_name(const std::tm& local_time);
+
+// Writes the PalletView workbook of the entries into the existing folder output_path and gives
+// its full path. Gives none, writing no file and printing nothing, for an empty list. Any
+// failure prints "Could not create Pallet Report: <reason>" to out and a trace to err and gives
+// none; no failure is passed on, and no partial report is left behind.
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err);
+
+}  // namespace yov

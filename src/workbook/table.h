@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_value.h"
+
+namespace yov {
+
+// A worksheet as a table: the headers in column order, then the data rows in sheet order.
+// Headers are distinct. Cells are stored row by row, column_count() cells per row.
+struct Table {
+    std::string sheet_name;
+    std::vector<std::string> headers;
+    std::vector<CellValue> cells;
+
+    std::size_t column_count() const { return headers.size(); }
+    std::size_t row_count() const { return headers.empty() ? 0 : cells.size() / headers.size(); }
+    std::span<const CellValue> row(std::size_t r) const {
+        return {cells.data() + r * headers.size(), headers.size()};
+    }
+    const CellValue& at(std::size_t r, std::size_t c) const { return cells[r * headers.size() + c]; }
+
+    // The position of the column with this header, or none.
+    std::optional<std::size_t> column_index(std::string_view header) const {
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            if (headers[c] == header) return c;
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace yov
