@@ -57,8 +57,9 @@ color_code color_of(status_value status) {
 
 part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
                       status_value status) {
-    return part_entry{std::move(pallet), std::move(artikelnr), std::move(rma_box), status,
-                      color_of(status),  nullptr,              std::nullopt};
+    return part_entry{
+        std::move(pallet), std::move(artikelnr), std::move(rma_box), status, color_of(status),
+        nullptr,           std::nullopt};
 }
 
 }  // namespace yov

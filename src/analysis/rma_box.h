@@ -25,6 +25,10 @@ std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text);
 // True when the value is a text that is a valid box label. Never fails.
 bool validate_rma_box(const CellValue& rma_box);
 
+// True when the text is a valid box label written as canonical_box writes it ("1/3", not
+// "01/3", "+1/3" or " 1 / 3").
+bool is_canonical_box(std::string_view box_text);
+
 // "i/n" in plain digits.
 std::string canonical_box(int i, int n);
 
@@ -39,5 +43,8 @@ std::int64_t extract_rma_number(std::string_view box_text);
 // "Incomplete set - Missing: 2/3, 3/3. Not found in stock." for the canonical texts given in
 // ascending order.
 std::string missing_note(const std::vector<std::string>& missing_boxes);
+
+// The same note for the boxes of these current numbers (ascending) of a set of total boxes.
+std::string missing_note(int total, const std::vector<int>& missing_numbers);
 
 }  // namespace yov

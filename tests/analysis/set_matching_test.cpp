@@ -1,0 +1,319 @@
+#include "set_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "rma_box.h"
+
+namespace yov {
+namespace {
+
+// A cell written compactly: "-" an empty cell, "#7" the number 7, "@45000" the date-time of
+// that serial, anything else a text.
+CellValue cell(std::string_view written) {
+    if (written == "-")
+        return CellValue();
+    if (written.size() > 1 && written.front() == '#') {
+        return CellValue::number(std::strtod(std::string(written.substr(1)).c_str(), nullptr));
+    }
+    if (written.size() > 1 && written.front() == '@') {
+        return CellValue::datetime(std::strtod(std::string(written.substr(1)).c_str(), nullptr));
+    }
+    return CellValue::text(std::string(written));
+}
+
+std::string describe(const CellValue& pallet) {
+    std::ostringstream out;
+    switch (pallet.kind()) {
+        case CellValue::Kind::empty:
+            return "-";
+        case CellValue::Kind::number:
+            out << '#' << pallet.as_number();
+            return out.str();
+        case CellValue::Kind::datetime:
+            out << '@' << pallet.as_datetime_serial();
+            return out.str();
+        case CellValue::Kind::boolean:
+            return pallet.as_boolean() ? "TRUE" : "FALSE";
+        case CellValue::Kind::text:
+            return pallet.as_text();
+    }
+    return {};
+}
+
+// "pallet | article | box | STATUS", then " | missing: <boxes>" for a note and " @ <location>"
+// for a stock location.
+std::string describe(const part_entry& entry) {
+    std::string line = describe(entry.Pallet) + " | " + entry.Artikelnr + " | " + entry.RMABox +
+                       " | " + std::string(to_text(entry.Status));
+    if (entry.ColorCode != color_of(entry.Status))
+        line += " | wrong colour";
+    if (entry.Notes) {
+        constexpr std::string_view kPrefix = "Incomplete set - Missing: ";
+        constexpr std::string_view kSuffix = ". Not found in stock.";
+        std::string_view note = *entry.Notes;
+        if (note.starts_with(kPrefix) && note.ends_with(kSuffix)) {
+            note = note.substr(kPrefix.size(), note.size() - kPrefix.size() - kSuffix.size());
+            line += " | missing: " + std::string(note);
+        } else {
+            line += " | note: " + std::string(note);
+        }
+    }
+    if (entry.Location)
+        line += " @ " + *entry.Location;
+    return line;
+}
+
+struct Row {
+    std::string_view pallet, article, box;
+};
+struct Stocked {
+    std::string article, box, location;
+};
+
+const ColumnMap kColumns = {{"pallet", "Pallet"}, {"artikelnr", "Artikelnr"}, {"rma_box", "RMA"}};
+
+Table inventory(const std::vector<Row>& rows) {
+    Table table;
+    table.headers = {"Menge", "RMA", "Pallet", "Artikelnr"};
+    for (const Row& row : rows) {
+        for (const CellValue& c :
+             {cell("#1"), cell(row.box), cell(row.pallet), cell(row.article)}) {
+            table.cells.push_back(c);
+        }
+    }
+    return table;
+}
+
+std::vector<std::string> analyze(const std::vector<Row>& rows, const std::vector<Stocked>& stock) {
+    StockData stock_data;
+    for (const Stocked& s : stock)
+        stock_data[StockKey{s.article, s.box}] = StockEntry{s.location};
+    std::vector<std::string> lines;
+    for (const part_entry& entry : analyze_parts(inventory(rows), stock_data, kColumns)) {
+        lines.push_back(describe(entry));
+    }
+    return lines;
+}
+
+struct MatchCase {
+    std::string name;
+    std::vector<Row> rows;  // in sheet order
+    std::vector<Stocked> stock;
+    std::vector<std::string> expected;
+};
+
+const std::vector<MatchCase>& match_cases() {
+    static const std::vector<MatchCase> cases = {
+        {"single parts grouped by trimmed label in order of first appearance",
+         {{"A", "X", "1/1"},
+          {"B", "X", "01/1"},
+          {"C", "X", "1/1"},
+          {"D", "X", " 1/1 "},
+          {"E", "X", "+1/1"}},
+         {{"X", "1/1", "L"}},
+         {"A | X | 1/1 | SINGLE_PART", "C | X | 1/1 | SINGLE_PART", "D | X | 1/1 | SINGLE_PART",
+          "B | X | 01/1 | SINGLE_PART", "E | X | +1/1 | SINGLE_PART"}},
+        {"a smaller total is dropped",
+         {{"P", "X", "1/1"}, {"P", "X", "1/2"}, {"Q", "X", "2/2"}},
+         {},
+         {"P | X | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "Q | X | 2/2 | COMPLETE_SET_SPLIT_PALLETS"}},
+        {"same-pallet set in box order",
+         {{"P", "X", "3/3"}, {"P", "X", "1/3"}, {"P", "X", " 2/3\u00a0"}},
+         {},
+         {"P | X | 1/3 | COMPLETE_SET", "P | X | 2/3 | COMPLETE_SET",
+          "P | X | 3/3 | COMPLETE_SET"}},
+        {"two sets on one pallet, then the surplus without note",
+         {{"P", "X", "1/2"},
+          {"P", "X", "2/2"},
+          {"P", "X", "1/2"},
+          {"P", "X", "2/2"},
+          {"P", "X", "1/2"}},
+         {},
+         {"P | X | 1/2 | COMPLETE_SET", "P | X | 2/2 | COMPLETE_SET", "P | X | 1/2 | COMPLETE_SET",
+          "P | X | 2/2 | COMPLETE_SET", "P | X | 1/2 | INCOMPLETE_SET"}},
+        {"complete pallets in walk order, not sheet order",
+         {{"P", "X", "2/2"}, {"Q", "X", "1/2"}, {"P", "X", "1/2"}, {"Q", "X", "2/2"}},
+         {},
+         {"Q | X | 1/2 | COMPLETE_SET", "Q | X | 2/2 | COMPLETE_SET", "P | X | 1/2 | COMPLETE_SET",
+          "P | X | 2/2 | COMPLETE_SET"}},
+        {"same-pallet set, then a set across pallets",
+         {{"Q", "X", "1/3"},
+          {"P", "X", "1/3"},
+          {"R", "X", "3/3"},
+          {"P", "X", "2/3"},
+          {"Q", "X", "2/3"},
+          {"P", "X", "3/3"}},
+         {},
+         {"P | X | 1/3 | COMPLETE_SET", "P | X | 2/3 | COMPLETE_SET", "P | X | 3/3 | COMPLETE_SET",
+          "Q | X | 1/3 | COMPLETE_SET_SPLIT_PALLETS", "Q | X | 2/3 | COMPLETE_SET_SPLIT_PALLETS",
+          "R | X | 3/3 | COMPLETE_SET_SPLIT_PALLETS"}},
+        {"the pool keeps sheet order across pallets, a complete pallet's rest included",
+         {{"Q", "X", "1/2"},
+          {"T", "X", "1/2"},
+          {"T", "X", "2/2"},
+          {"T", "X", "1/2"},
+          {"R", "X", "2/2"},
+          {"S", "X", "1/2"}},
+         {},
+         {"T | X | 1/2 | COMPLETE_SET", "T | X | 2/2 | COMPLETE_SET",
+          "Q | X | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "R | X | 2/2 | COMPLETE_SET_SPLIT_PALLETS",
+          "T | X | 1/2 | INCOMPLETE_SET", "S | X | 1/2 | INCOMPLETE_SET"}},
+        {"stock completes: every copy, then one entry per missing box",
+         {{"P", "X", "1/3"}, {"P", "X", "2/3"}, {"Q", "X", "1/3"}},
+         {{"X", "3/3", "L"}, {"X", "1/3", "unused"}},
+         {"P | X | 1/3 | COMPLETABLE_WITH_STOCK", "Q | X | 1/3 | COMPLETABLE_WITH_STOCK",
+          "P | X | 2/3 | COMPLETABLE_WITH_STOCK", "STOCK | X | 3/3 | NEEDED_FROM_STOCK @ L"}},
+        {"stock completes two copies with one box",
+         {{"P", "X", "1/2"}, {"Q", "X", "1/2"}},
+         {{"X", "2/2", "Shelf 4"}},
+         {"P | X | 1/2 | COMPLETABLE_WITH_STOCK", "Q | X | 1/2 | COMPLETABLE_WITH_STOCK",
+          "STOCK | X | 2/2 | NEEDED_FROM_STOCK @ Shelf 4"}},
+        {"partial stock: the note names every missing box, stocked ones too",
+         {{"P", "X", "1/3"}},
+         {{"X", "2/3", "L"}},
+         {"P | X | 1/3 | INCOMPLETE_SET | missing: 2/3, 3/3"}},
+        {"incomplete: box by box, rows in sheet order, one note for all",
+         {{"P", "X", "3/4"}, {"Q", "X", "1/4"}, {"R", "X", "1/4"}, {"P", "X", "1/2"}},
+         {{"Y", "2/4", "L"}, {"X", "4/4", "L"}},
+         {"Q | X | 1/4 | INCOMPLETE_SET | missing: 2/4, 4/4",
+          "R | X | 1/4 | INCOMPLETE_SET | missing: 2/4, 4/4",
+          "P | X | 3/4 | INCOMPLETE_SET | missing: 2/4, 4/4"}},
+        {"an article with every box ignores the stock pile",
+         {{"P", "X", "1/2"}, {"Q", "X", "2/2"}, {"R", "X", "1/2"}},
+         {{"X", "2/2", "L"}},
+         {"P | X | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "Q | X | 2/2 | COMPLETE_SET_SPLIT_PALLETS",
+          "R | X | 1/2 | INCOMPLETE_SET"}},
+        {"invalid labels are dropped, an article of only invalid labels yields nothing",
+         {{"P", "X", "-"},
+          {"P", "X", "0/3"},
+          {"P", "X", "1-3"},
+          {"P", "X", "1/3/3"},
+          {"P", "X", "#0.5"},
+          {"P", "X", "@45000"},
+          {"P", "X", "1/1001"},
+          {"P", "Y", "1/2"},
+          {"P", "Y", "x"},
+          {"P", "Y", "2/2"}},
+         {},
+         {"P | Y | 1/2 | COMPLETE_SET", "P | Y | 2/2 | COMPLETE_SET"}},
+        {"non-canonical labels of the greatest total take no part",
+         {{"P", "X", "1/3"},
+          {"P", "X", "01/3"},
+          {"P", "X", "2/3"},
+          {"P", "X", "3/3"},
+          {"P", "X", "+2/3"}},
+         {},
+         {"P | X | 1/3 | COMPLETE_SET", "P | X | 2/3 | COMPLETE_SET",
+          "P | X | 3/3 | COMPLETE_SET"}},
+        {"only non-canonical labels: stock entries or nothing",
+         {{"P", "X", "01/2"}, {"P", "X", "02/2"}, {"P", "Y", "01/2"}, {"Q", "Y", "2 / 2"}},
+         {{"X", "1/2", "L1"}, {"X", "2/2", "L2"}, {"Y", "1/2", "L1"}},
+         {"STOCK | X | 1/2 | NEEDED_FROM_STOCK @ L1", "STOCK | X | 2/2 | NEEDED_FROM_STOCK @ L2"}},
+        {"pallets compare by kind and value; empty pallets are one pallet",
+         {{"#7", "A", "1/2"},
+          {"7", "A", "2/2"},
+          {"#7", "B", "1/2"},
+          {"#7.0", "B", "2/2"},
+          {"-", "C", "2/2"},
+          {"-", "C", "1/2"},
+          {"@7", "D", "1/2"},
+          {"#7", "D", "2/2"},
+          {"p", "E", "1/2"},
+          {"P", "E", "2/2"}},
+         {},
+         {"#7 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "7 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS",
+          "#7 | B | 1/2 | COMPLETE_SET", "#7 | B | 2/2 | COMPLETE_SET",
+          "- | C | 1/2 | COMPLETE_SET", "- | C | 2/2 | COMPLETE_SET",
+          "@7 | D | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "#7 | D | 2/2 | COMPLETE_SET_SPLIT_PALLETS",
+          "p | E | 1/2 | COMPLETE_SET_SPLIT_PALLETS", "P | E | 2/2 | COMPLETE_SET_SPLIT_PALLETS"}},
+        {"articles in text order by character code, rows in sheet order within",
+         {{"P1", "9", "1/1"},
+          {"P2", "10", "1/1"},
+          {"P3", "-", "1/1"},
+          {"P4", "b", "1/1"},
+          {"P5", "", "1/1"},
+          {"P6", "\u00c4", "1/1"},
+          {"P7", "B", "1/1"},
+          {"P8", " 10 ", "1/1"}},
+         {},
+         {"P3 |  | 1/1 | SINGLE_PART", "P5 |  | 1/1 | SINGLE_PART", "P2 | 10 | 1/1 | SINGLE_PART",
+          "P8 | 10 | 1/1 | SINGLE_PART", "P1 | 9 | 1/1 | SINGLE_PART", "P7 | B | 1/1 | SINGLE_PART",
+          "P4 | b | 1/1 | SINGLE_PART", "P6 | \u00c4 | 1/1 | SINGLE_PART"}},
+        {"articles of different totals stand apart",
+         {{"P", "X", "1/2"}, {"P", "Y", "1/1"}, {"P", "X", "2/2"}, {"Q", "Y", "2/2"}},
+         {},
+         {"P | X | 1/2 | COMPLETE_SET", "P | X | 2/2 | COMPLETE_SET",
+          "Q | Y | 2/2 | INCOMPLETE_SET | missing: 1/2"}},
+        {"no rows", {}, {}, {}},
+    };
+    return cases;
+}
+
+TEST(SetMatching, ProductionOrderOfEveryCase) {
+    for (const MatchCase& c : match_cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(analyze(c.rows, c.stock), c.expected);
+    }
+}
+
+TEST(SetMatching, NumericArticleJoinsItsText) {
+    EXPECT_EQ(analyze({{"P", "#17", "1/2"}, {"Q", "17", "2/2"}}, {}),
+              (std::vector<std::string>{"P | 17 | 1/2 | COMPLETE_SET_SPLIT_PALLETS",
+                                        "Q | 17 | 2/2 | COMPLETE_SET_SPLIT_PALLETS"}));
+}
+
+TEST(SetMatching, NotesAreSharedPerArticle) {
+    Table table = inventory({{"P", "X", "1/3"}, {"Q", "X", "1/3"}, {"R", "X", "2/3"}});
+    const auto entries = analyze_parts(table, {}, kColumns);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_NE(entries[0].Notes, nullptr);
+    EXPECT_EQ(*entries[0].Notes, "Incomplete set - Missing: 3/3. Not found in stock.");
+    EXPECT_EQ(entries[1].Notes, entries[0].Notes);
+    EXPECT_EQ(entries[2].Notes, entries[0].Notes);
+}
+
+TEST(SetMatching, LargestSetOnOnePalletAndAcrossPallets) {
+    std::vector<std::string> labels;
+    std::vector<std::string> pallets;
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 1; k <= kMaxBoxTotal; ++k) {
+            labels.push_back(canonical_box(k, kMaxBoxTotal));
+            pallets.emplace_back(1, round == 0 ? 'Q' : 'P');
+            if (round == 0)
+                pallets.back() += std::to_string(k % 7);
+        }
+    }
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        rows.push_back({pallets[i], "X", labels[i]});
+    const auto lines = analyze(rows, {});
+    ASSERT_EQ(lines.size(), 2000u);
+    EXPECT_EQ(lines[0], "P | X | 1/1000 | COMPLETE_SET");
+    EXPECT_EQ(lines[999], "P | X | 1000/1000 | COMPLETE_SET");
+    EXPECT_EQ(lines[1000], "Q1 | X | 1/1000 | COMPLETE_SET_SPLIT_PALLETS");
+    EXPECT_EQ(lines[1999], "Q6 | X | 1000/1000 | COMPLETE_SET_SPLIT_PALLETS");
+}
+
+TEST(SetMatching, ColumnsMustBeMappedAndPresent) {
+    const Table table = inventory({{"P", "X", "1/1"}});
+    ColumnMap missing_key = kColumns;
+    missing_key.erase("rma_box");
+    ColumnMap absent_header = kColumns;
+    absent_header["pallet"] = "Palette";
+    for (const ColumnMap& columns : {missing_key, absent_header}) {
+        EXPECT_THROW(analyze_parts(table, {}, columns), Error);
+    }
+    ColumnMap extra = kColumns;
+    extra["locatie"] = "Nowhere";
+    EXPECT_EQ(analyze_parts(table, {}, extra).size(), 1u);
+}
+
+}  // namespace
+}  // namespace yov
