@@ -24,7 +24,14 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
     "\xE3\x80\x80",
 };
 
+// A printable ASCII byte starts and ends no white-space character; most texts end on one.
+bool is_printable_ascii(char c) {
+    return c > ' ' && static_cast<unsigned char>(c) < 0x80;
+}
+
 std::size_t leading_space(std::string_view text) {
+    if (text.empty() || is_printable_ascii(text.front()))
+        return 0;
     for (std::string_view ws : kWhiteSpace) {
         if (text.starts_with(ws))
             return ws.size();
@@ -33,6 +40,8 @@ std::size_t leading_space(std::string_view text) {
 }
 
 std::size_t trailing_space(std::string_view text) {
+    if (text.empty() || is_printable_ascii(text.back()))
+        return 0;
     for (std::string_view ws : kWhiteSpace) {
         if (text.ends_with(ws))
             return ws.size();
