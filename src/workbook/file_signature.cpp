@@ -1,0 +1,116 @@
+#include "file_signature.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace yov {
+
+namespace {
+
+constexpr std::array<unsigned char, 8> kCompoundFileMagic = {0xD0, 0xCF, 0x11, 0xE0,
+                                                             0xA1, 0xB1, 0x1A, 0xE1};
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+bool read_at(std::ifstream& in, std::uint64_t offset, unsigned char* out, std::size_t size) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+    return static_cast<std::size_t>(in.gcount()) == size;
+}
+
+bool utf16_name_is(const unsigned char* entry, std::string_view name) {
+    const std::size_t bytes = entry[0x40] | std::size_t{entry[0x41]} << 8;
+    if (bytes != (name.size() + 1) * 2)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (entry[2 * i] != static_cast<unsigned char>(name[i]) || entry[2 * i + 1] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Walks the directory of a compound file (the container of legacy .xls files and of encrypted
+// workbooks) and tells whether it holds the streams of an encrypted package. A damaged
+// directory simply ends the walk.
+bool holds_encrypted_package(std::ifstream& in) {
+    std::array<unsigned char, 512> header{};
+    if (!read_at(in, 0, header.data(), header.size()))
+        return false;
+    const unsigned shift = header[0x1E] | unsigned{header[0x1F]} << 8;
+    if (shift != 9 && shift != 12)
+        return false;
+    const std::uint32_t sector_size = 1U << shift;
+    const std::uint32_t per_fat_sector = sector_size / 4;
+    std::vector<unsigned char> sector(sector_size);
+    auto sector_offset = [shift](std::uint32_t id) { return (std::uint64_t{id} + 1) << shift; };
+    auto next_sector = [&](std::uint32_t id) -> std::uint32_t {
+        const std::uint32_t fat_index = id / per_fat_sector;
+        if (fat_index >= 109)
+            return 0xFFFFFFFE;
+        const std::uint32_t fat_sector = le32(&header[0x4C + 4 * fat_index]);
+        std::array<unsigned char, 4> entry{};
+        if (fat_sector >= 0xFFFFFFFA ||
+            !read_at(in, sector_offset(fat_sector) + 4 * (id % per_fat_sector), entry.data(), 4)) {
+            return 0xFFFFFFFE;
+        }
+        return le32(entry.data());
+    };
+    std::uint32_t id = le32(&header[0x30]);
+    for (int walked = 0; id < 0xFFFFFFFA && walked < 4096; ++walked, id = next_sector(id)) {
+        if (!read_at(in, sector_offset(id), sector.data(), sector_size))
+            return false;
+        for (std::uint32_t e = 0; e + 128 <= sector_size; e += 128) {
+            if (utf16_name_is(&sector[e], "EncryptedPackage") ||
+                utf16_name_is(&sector[e], "EncryptionInfo")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void require_zip_signature(const std::string& path) {
+    if (path.empty())
+        throw Error("No file selected");
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        throw Error("File not found: " + path);
+    if (std::filesystem::is_directory(status))
+        throw Error("Not a file but a folder: " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Error("Cannot open the file: " + path);
+    std::array<unsigned char, 8> magic{};
+    in.read(reinterpret_cast<char*>(magic.data()), magic.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0)
+        throw Error("The file is empty");
+    if (got == magic.size() && magic == kCompoundFileMagic) {
+        if (holds_encrypted_package(in)) {
+            throw Error("The workbook is password-protected (encrypted)");
+        }
+        throw Error("The legacy .xls format is not supported (save the workbook as .xlsx)");
+    }
+    // Local file header, or the end record of an empty archive.
+    if (got >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
+        ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6))) {
+        return;
+    }
+    throw Error("The file is not an .xlsx workbook (it is no zip archive)");
+}
+
+}  // namespace yov

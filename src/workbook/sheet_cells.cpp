@@ -1,0 +1,179 @@
+#include "sheet_cells.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "error.h"
+#include "header_names.h"
+#include "text_form.h"
+
+namespace yov {
+
+namespace {
+
+constexpr std::size_t kBlockCells = 1 << 16;
+
+std::uint64_t position_key(std::uint32_t row, std::uint32_t column) {
+    return std::uint64_t{row} << 16 | column;
+}
+
+}  // namespace
+
+SheetCells::SheetCells(const SharedStrings& strings, const ReaderLimits& limits,
+                       std::uint64_t text_budget)
+    : strings_(strings), limits_(limits), text_budget_(text_budget) {}
+
+void SheetCells::push(Raw raw) {
+    if (count_ >= limits_.table_cells) {
+        throw Error("The worksheet has too many cells (more than " +
+                    std::to_string(limits_.table_cells) + " with a value)");
+    }
+    const std::uint64_t key = position_key(raw.row, raw.column);
+    if (count_ > 0 && key <= last_position_)
+        ordered_ = false;
+    last_position_ = key;
+    if (blocks_.empty() || blocks_.back().size() == kBlockCells) {
+        blocks_.emplace_back().reserve(kBlockCells);
+    }
+    blocks_.back().push_back(raw);
+    ++count_;
+}
+
+void SheetCells::count_text(std::uint64_t bytes) {
+    text_bytes_ += bytes;
+    if (text_bytes_ > text_budget_) {
+        throw Error("The worksheet holds too much text (more than " +
+                    std::to_string(limits_.text_bytes) + " bytes)");
+    }
+}
+
+void SheetCells::add_number(std::uint32_t row, std::uint32_t column, double value) {
+    push({std::bit_cast<std::uint64_t>(value), row, static_cast<std::uint16_t>(column),
+          Kind::number});
+}
+
+void SheetCells::add_datetime(std::uint32_t row, std::uint32_t column, double serial) {
+    push({std::bit_cast<std::uint64_t>(serial), row, static_cast<std::uint16_t>(column),
+          Kind::datetime});
+}
+
+void SheetCells::add_boolean(std::uint32_t row, std::uint32_t column, bool value) {
+    push({value ? 1U : 0U, row, static_cast<std::uint16_t>(column), Kind::boolean});
+}
+
+void SheetCells::add_shared_string(std::uint32_t row, std::uint32_t column, std::uint32_t index) {
+    count_text(strings_.at(index).size());
+    push({index, row, static_cast<std::uint16_t>(column), Kind::shared_string});
+}
+
+void SheetCells::add_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
+    count_text(text.size() + sizeof(std::uint32_t));
+    const std::uint64_t offset = texts_.size();
+    const auto length = static_cast<std::uint32_t>(text.size());
+    texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    texts_.append(text);
+    push({offset, row, static_cast<std::uint16_t>(column), Kind::text});
+}
+
+CellValue SheetCells::value_of(const Raw& raw) const {
+    switch (raw.kind) {
+        case Kind::number:
+            return CellValue::number(std::bit_cast<double>(raw.payload));
+        case Kind::datetime:
+            return CellValue::datetime(std::bit_cast<double>(raw.payload));
+        case Kind::boolean:
+            return CellValue::boolean(raw.payload != 0);
+        case Kind::shared_string:
+            return CellValue::text(std::string(strings_.at(raw.payload)));
+        case Kind::text: {
+            std::uint32_t length = 0;
+            std::memcpy(&length, texts_.data() + raw.payload, sizeof length);
+            return CellValue::text(texts_.substr(raw.payload + sizeof length, length));
+        }
+    }
+    return {};
+}
+
+// Rows or cells out of order are rare; they are brought into order here, and of several cells
+// at one position the one read last is kept.
+void SheetCells::sort_by_position() {
+    std::vector<Raw> all;
+    all.reserve(count_);
+    for (auto& block : blocks_) {
+        all.insert(all.end(), block.begin(), block.end());
+        std::vector<Raw>().swap(block);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Raw& a, const Raw& b) {
+        return position_key(a.row, a.column) < position_key(b.row, b.column);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool superseded = i + 1 < all.size() && all[i + 1].row == all[i].row &&
+                                all[i + 1].column == all[i].column;
+        if (!superseded)
+            all[kept++] = all[i];
+    }
+    all.resize(kept);
+    blocks_.clear();
+    blocks_.push_back(std::move(all));
+}
+
+Table SheetCells::build(const std::string& sheet_name) && {
+    if (!ordered_)
+        sort_by_position();
+    Table table;
+    table.sheet_name = sheet_name;
+    const auto empty = [&] { return Error("Worksheet '" + sheet_name + "' is empty"); };
+    if (blocks_.empty() || blocks_.front().empty())
+        throw empty();
+
+    const std::uint32_t header_row = blocks_.front().front().row;
+    std::uint32_t first_column = UINT32_MAX;
+    std::uint32_t last_column = 0;
+    std::uint64_t data_rows = 0;
+    std::uint32_t previous_row = header_row;
+    for (const auto& block : blocks_) {
+        for (const Raw& raw : block) {
+            first_column = std::min<std::uint32_t>(first_column, raw.column);
+            last_column = std::max<std::uint32_t>(last_column, raw.column);
+            if (raw.row != previous_row)
+                ++data_rows;
+            previous_row = raw.row;
+        }
+    }
+    if (data_rows == 0)
+        throw empty();
+    const std::uint64_t width = last_column - first_column + 1;
+    if (data_rows * width > limits_.table_cells) {
+        throw Error("The worksheet is too large: its table would hold " +
+                    std::to_string(data_rows * width) + " cells (at most " +
+                    std::to_string(limits_.table_cells) + ")");
+    }
+
+    std::vector<std::string> header_texts(width);
+    table.cells.reserve(data_rows * width);
+    std::size_t row_start = 0;
+    bool in_header = true;
+    previous_row = header_row;
+    for (auto& block : blocks_) {
+        for (const Raw& raw : block) {
+            if (raw.row != previous_row) {
+                in_header = false;
+                previous_row = raw.row;
+                row_start = table.cells.size();
+                table.cells.resize(row_start + width);
+            }
+            if (in_header) {
+                header_texts[raw.column - first_column] = text_form(value_of(raw));
+            } else {
+                table.cells[row_start + raw.column - first_column] = value_of(raw);
+            }
+        }
+        std::vector<Raw>().swap(block);
+    }
+    table.headers = header_names(std::move(header_texts), first_column);
+    return table;
+}
+
+}  // namespace yov

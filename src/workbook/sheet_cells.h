@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader_limits.h"
+#include "shared_strings.h"
+#include "table.h"
+
+namespace yov {
+
+// The non-empty cells of a worksheet as they are read, in a compact form (16 bytes a cell, a
+// shared string by its index), turned into the table once the sheet's extent is known.
+class SheetCells {
+  public:
+    // text_budget: the bytes of text the table's cells may hold.
+    SheetCells(const SharedStrings& strings, const ReaderLimits& limits, std::uint64_t text_budget);
+
+    void add_number(std::uint32_t row, std::uint32_t column, double value);
+    void add_datetime(std::uint32_t row, std::uint32_t column, double serial);
+    void add_boolean(std::uint32_t row, std::uint32_t column, bool value);
+    // Requires index < the table's size.
+    void add_shared_string(std::uint32_t row, std::uint32_t column, std::uint32_t index);
+    void add_text(std::uint32_t row, std::uint32_t column, std::string_view text);
+
+    // The table: the first row with a cell gives the headers, every later row with a cell is a
+    // data row; the columns reach from the leftmost to the rightmost cell. A later cell at the
+    // position of an earlier one replaces it. Fails with "Worksheet '<name>' is empty" when there
+    // is no data row, and when the table would exceed the cell limit.
+    Table build(const std::string& sheet_name) &&;
+
+  private:
+    enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text };
+    struct Raw {
+        std::uint64_t payload;  // bits of the double, the boolean, a string index or text offset
+        std::uint32_t row;
+        std::uint16_t column;
+        Kind kind;
+    };
+    static_assert(sizeof(Raw) == 16);
+
+    void push(Raw raw);
+    void count_text(std::uint64_t bytes);
+    CellValue value_of(const Raw& raw) const;
+    void sort_by_position();
+
+    const SharedStrings& strings_;
+    const ReaderLimits& limits_;
+    std::uint64_t text_budget_;
+    std::uint64_t text_bytes_ = 0;
+    std::uint64_t count_ = 0;
+    // Fixed-size blocks, so that growing never copies what is held and building the table can
+    // release them one by one.
+    std::vector<std::vector<Raw>> blocks_;
+    std::string texts_;  // texts that are no shared string, each behind its 4-byte length
+    bool ordered_ = true;
+    std::uint64_t last_position_ = 0;
+};
+
+}  // namespace yov

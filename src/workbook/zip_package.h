@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "reader_limits.h"
+
+struct zip;
+struct zip_file;
+
+namespace yov {
+
+class ZipPackage;
+
+// One part being inflated, read front to back. Fails with Error when the part inflates beyond
+// its cap, the package's total cap is reached, or the data is damaged.
+class PartStream {
+  public:
+    PartStream(PartStream&&) noexcept;
+    PartStream& operator=(PartStream&&) = delete;
+    ~PartStream();
+
+    const std::string& name() const { return name_; }
+    // Fills up to size bytes of buffer; 0 at the end of the part.
+    std::size_t read(char* buffer, std::size_t size);
+
+  private:
+    friend class ZipPackage;
+    PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap);
+
+    ZipPackage* package_;
+    zip_file* file_;
+    std::string name_;
+    std::uint64_t cap_;
+    std::uint64_t read_ = 0;
+};
+
+// A zip archive opened for reading its parts by name. Names are looked up as a package does:
+// without regard to ASCII case, with \ taken for / and without a leading /.
+class ZipPackage {
+  public:
+    // Opens the file after a look at its first bytes, so that a file that is no zip archive
+    // (empty, legacy .xls, encrypted workbook, anything else) fails with a reason that says so.
+    static ZipPackage open(const std::string& path, const ReaderLimits& limits);
+
+    ZipPackage(ZipPackage&&) noexcept;
+    ZipPackage& operator=(ZipPackage&&) = delete;
+    ~ZipPackage();
+
+    bool contains(std::string_view part_name) const;
+    // Opens a part for streaming with the given inflated-size cap; fails when it is missing.
+    PartStream open_part(std::string_view part_name, std::uint64_t cap);
+    // The whole (small) part, capped by the limits for small parts.
+    std::string read_small_part(std::string_view part_name);
+
+    const ReaderLimits& limits() const { return limits_; }
+
+  private:
+    friend class PartStream;
+    ZipPackage(zip* archive, const ReaderLimits& limits);
+    std::optional<std::uint64_t> find(std::string_view part_name) const;
+
+    zip* archive_;
+    ReaderLimits limits_;
+    std::unordered_map<std::string, std::uint64_t> index_;
+    std::uint64_t total_read_ = 0;
+};
+
+// The form in which part names are compared: \ as /, no leading /, ASCII lower case.
+std::string normalized_part_name(std::string_view name);
+
+}  // namespace yov
