@@ -1,1 +1,94 @@
 #include "pallet_report.h"
+
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <ostream>
+#include <vector>
+
+#include "error.h"
+#include "report_rows.h"
+#include "report_writer.h"
+
+namespace yov {
+
+namespace {
+
+// "{'GREEN': 6, 'YELLOW': 3}": the counts of the codes in order of first appearance.
+std::string colour_summary(const report_rows& rows) {
+    std::vector<std::pair<color_code, std::size_t>> counts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const color_code colour = rows.entry(i).ColorCode;
+        auto it = counts.begin();
+        while (it != counts.end() && it->first != colour) {
+            ++it;
+        }
+        if (it == counts.end()) {
+            counts.emplace_back(colour, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    std::string out = "{";
+    for (const auto& [colour, count] : counts) {
+        if (out.size() > 1) {
+            out += ", ";
+        }
+        out += "'";
+        out += to_text(colour);
+        out += "': " + std::to_string(count);
+    }
+    return out + "}";
+}
+
+std::tm local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+}  // namespace
+
+std::string report_file_name(const std::tm& local_time) {
+    char stamp[32];
+    if (std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local_time) == 0) {
+        stamp[0] = '\0';
+    }
+    return std::string("YOV_") + stamp + "_PalletView.xlsx";
+}
+
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err) {
+    if (all_parts_for_print.empty()) {
+        return std::nullopt;
+    }
+    const char* stage = "build report rows";
+    try {
+        const report_rows rows(all_parts_for_print);
+        if (rows.empty()) {
+            throw Error("no report rows: every entry is a box needed from stock");
+        }
+        stage = "write workbook";
+        const std::filesystem::path path =
+            std::filesystem::path(output_path) / report_file_name(local_now());
+        write_report_file(rows, path);
+        out << "✅ Created PalletView with " << rows.size() << " items\n";
+        out << "   Color summary: " << colour_summary(rows) << "\n";
+        return path.string();
+    } catch (const std::bad_alloc&) {
+        out << "Could not create Pallet Report: out of memory\n";
+        err << "Traceback: create_pallet_report > " << stage << ": out of memory\n";
+    } catch (const std::exception& e) {
+        out << "Could not create Pallet Report: " << e.what() << "\n";
+        err << "Traceback: create_pallet_report > " << stage << ": " << e.what() << "\n";
+    }
+    return std::nullopt;
+}
+
+}  // namespace yov

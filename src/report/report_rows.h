@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -9,24 +13,60 @@
 
 namespace yov {
 
-// One row of the PalletView sheet.
-struct report_row {
-    CellValue Pallet;
-    std::string Artikelnr;
-    std::string RMABox;
-    color_code ColorCode;
-    status_value Status;
-    std::string GetFromStock;
-    std::string FindOtherParts;
-    std::string ProblemInfo;
-};
-
 // "2/3: P4; 3/3: P2, P7" for pairs of (box text, value): groups by box in text order, each
-// group's distinct values in text order.
+// group's distinct values in text order, groups joined by "; ", values by ", ".
 std::string box_listing(std::vector<std::pair<std::string, std::string>> pairs);
 
-// The report rows of all entries but NEEDED_FROM_STOCK ones, with their helper columns, in
-// report order (stable sort by pallet, article text, sort number).
-std::vector<report_row> build_report_rows(const std::vector<part_entry>& entries);
+// The report order of pallets: numbers by value, then date-times by value, then booleans
+// (FALSE first), then texts in text order (the empty text first), then the empty cell.
+// Negative, zero or positive as a sorts before, with or after b.
+int compare_pallets(const CellValue& a, const CellValue& b);
+
+// A pallet as FindOtherParts names it: its text form, "(no pallet)" for the empty cell.
+std::string pallet_text(const CellValue& pallet);
+
+// One row of the PalletView sheet: the entry it shows and the sort number of its box.
+struct report_row {
+    const part_entry* entry;
+    std::int64_t sort_number;
+};
+
+// The rows of the PalletView sheet, all entries but NEEDED_FROM_STOCK ones, in report order
+// (stable by pallet, article text, sort number), with their helper columns. Refers to the
+// entries, which must outlive it. The helper texts are made when asked for, so that a report
+// of a million rows holds no million texts; ask in row order (the writer does): rows of one
+// pallet and article share one FindOtherParts text, made once. Not for use from two threads.
+class report_rows {
+  public:
+    explicit report_rows(const std::vector<part_entry>& entries);
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const part_entry& entry(std::size_t i) const { return *rows_[i].entry; }
+
+    // Where the article's missing boxes lie in the stock pile, for COMPLETABLE_WITH_STOCK rows.
+    const std::string& get_from_stock(std::size_t i) const;
+    // Which other pallets hold the other boxes of the set, for YELLOW rows.
+    const std::string& find_other_parts(std::size_t i) const;
+    // The missing note of a RED row.
+    std::string_view problem_info(std::size_t i) const;
+
+  private:
+    std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
+    // The range of boxes_ that holds the box of the article.
+    std::pair<std::size_t, std::size_t> boxes_holding(std::string_view article,
+                                                      std::string_view box) const;
+
+    std::vector<report_row> rows_;
+    // Stock listing per article that has COMPLETABLE_WITH_STOCK rows and stock boxes.
+    std::unordered_map<std::string_view, std::string> stock_listings_;
+    // Entries of the articles with YELLOW entries, by (article, box, pallet text), one per
+    // distinct pallet value: where each box of such an article lies.
+    std::vector<const part_entry*> boxes_;
+    // The FindOtherParts text of the rows [begin, end) last asked for.
+    mutable std::size_t cached_begin_ = 0;
+    mutable std::size_t cached_end_ = 0;
+    mutable std::string cached_other_parts_;
+};
 
 }  // namespace yov

@@ -1,0 +1,54 @@
+#include "report_rows.h"
+#include "text_form.h"
+
+namespace yov {
+
+namespace {
+
+int kind_rank(CellValue::Kind kind) {
+    switch (kind) {
+        case CellValue::Kind::number:
+            return 0;
+        case CellValue::Kind::datetime:
+            return 1;
+        case CellValue::Kind::boolean:
+            return 2;
+        case CellValue::Kind::text:
+            return 3;
+        case CellValue::Kind::empty:
+            return 4;
+    }
+    return 4;
+}
+
+template <typename T>
+int three_way(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+int compare_pallets(const CellValue& a, const CellValue& b) {
+    if (a.kind() != b.kind()) {
+        return three_way(kind_rank(a.kind()), kind_rank(b.kind()));
+    }
+    switch (a.kind()) {
+        case CellValue::Kind::number:
+            return three_way(a.as_number(), b.as_number());
+        case CellValue::Kind::datetime:
+            return three_way(a.as_datetime_serial(), b.as_datetime_serial());
+        case CellValue::Kind::boolean:
+            return three_way(a.as_boolean(), b.as_boolean());
+        case CellValue::Kind::text:
+            return three_way(a.as_text().compare(b.as_text()), 0);
+        case CellValue::Kind::empty:
+            return 0;
+    }
+    return 0;
+}
+
+std::string pallet_text(const CellValue& pallet) {
+    return pallet.is_empty() ? std::string("(no pallet)") : text_form(pallet);
+}
+
+}  // namespace yov

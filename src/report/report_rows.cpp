@@ -1,0 +1,234 @@
+#include "report_rows.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "rma_box.h"
+#include "text_limits.h"
+
+namespace yov {
+
+namespace {
+
+const std::string kNoText;
+
+bool same_group(const part_entry& a, const part_entry& b) {
+    return compare_pallets(a.Pallet, b.Pallet) == 0 && a.Artikelnr == b.Artikelnr;
+}
+
+// The box total read from the text after the first "/" up to a second one, or 0 when there is
+// none or it reads as no whole number within the accepted totals.
+int box_total_of(std::string_view box) {
+    const std::size_t slash = box.find('/');
+    if (slash == std::string_view::npos) {
+        return 0;
+    }
+    std::string_view rest = box.substr(slash + 1);
+    rest = rest.substr(0, rest.find('/'));
+    const auto numbers = parse_rma_box("1/" + std::string(rest));
+    return numbers ? numbers->total : 0;
+}
+
+// Orders entries by (article text, box text) for lookups by that pair.
+struct by_article_and_box {
+    static std::pair<std::string_view, std::string_view> key(const part_entry* e) {
+        return {e->Artikelnr, e->RMABox};
+    }
+    static std::pair<std::string_view, std::string_view> key(
+        const std::pair<std::string_view, std::string_view>& k) {
+        return k;
+    }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return key(a) < key(b);
+    }
+};
+
+void build_stock_listings(const std::vector<part_entry>& entries,
+                          std::unordered_map<std::string_view, std::string>& listings) {
+    std::unordered_set<std::string_view> completable;
+    for (const part_entry& e : entries) {
+        if (e.Status == status_value::COMPLETABLE_WITH_STOCK) {
+            completable.insert(e.Artikelnr);
+        }
+    }
+    std::unordered_map<std::string_view, std::vector<std::pair<std::string, std::string>>> items;
+    for (const part_entry& e : entries) {
+        if (e.Status == status_value::NEEDED_FROM_STOCK && completable.count(e.Artikelnr) != 0) {
+            items[e.Artikelnr].emplace_back(e.RMABox, e.Location.value_or("N/A"));
+        }
+    }
+    for (auto& [article, pairs] : items) {
+        listings.emplace(article, box_listing(std::move(pairs)));
+    }
+}
+
+// The entries of articles that have YELLOW entries, sorted by (article, box, pallet text), one
+// per distinct pallet value of each (article, box).
+std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& entries) {
+    std::unordered_set<std::string_view> split_articles;
+    for (const part_entry& e : entries) {
+        if (e.ColorCode == color_code::YELLOW) {
+            split_articles.insert(e.Artikelnr);
+        }
+    }
+    std::vector<std::pair<std::string, const part_entry*>> items;
+    for (const part_entry& e : entries) {
+        if (split_articles.count(e.Artikelnr) != 0) {
+            items.emplace_back(pallet_text(e.Pallet), &e);
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        if (a.second->Artikelnr != b.second->Artikelnr) {
+            return a.second->Artikelnr < b.second->Artikelnr;
+        }
+        if (a.second->RMABox != b.second->RMABox) {
+            return a.second->RMABox < b.second->RMABox;
+        }
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        return compare_pallets(a.second->Pallet, b.second->Pallet) < 0;
+    });
+    std::vector<const part_entry*> index;
+    index.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const part_entry* e = items[i].second;
+        const bool repeat = i != 0 && e->Artikelnr == items[i - 1].second->Artikelnr &&
+                            e->RMABox == items[i - 1].second->RMABox &&
+                            e->Pallet == items[i - 1].second->Pallet;
+        if (!repeat) {
+            index.push_back(e);
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+report_rows::report_rows(const std::vector<part_entry>& entries) {
+    build_stock_listings(entries, stock_listings_);
+    boxes_ = build_box_index(entries);
+    for (const part_entry& e : entries) {
+        if (e.Status != status_value::NEEDED_FROM_STOCK) {
+            rows_.push_back({&e, extract_rma_number(std::string_view(e.RMABox))});
+        }
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [](const report_row& a, const report_row& b) {
+        if (const int c = compare_pallets(a.entry->Pallet, b.entry->Pallet); c != 0) {
+            return c < 0;
+        }
+        if (a.entry->Artikelnr != b.entry->Artikelnr) {
+            return a.entry->Artikelnr < b.entry->Artikelnr;
+        }
+        return a.sort_number < b.sort_number;
+    });
+}
+
+const std::string& report_rows::get_from_stock(std::size_t i) const {
+    const part_entry& e = entry(i);
+    if (e.Status != status_value::COMPLETABLE_WITH_STOCK) {
+        return kNoText;
+    }
+    const auto it = stock_listings_.find(e.Artikelnr);
+    return it == stock_listings_.end() ? kNoText : it->second;
+}
+
+std::string_view report_rows::problem_info(std::size_t i) const {
+    const part_entry& e = entry(i);
+    if (e.ColorCode != color_code::RED || !e.Notes ||
+        e.Notes->find("Missing:") == std::string::npos) {
+        return {};
+    }
+    return *e.Notes;
+}
+
+const std::string& report_rows::find_other_parts(std::size_t i) const {
+    if (entry(i).ColorCode != color_code::YELLOW) {
+        return kNoText;
+    }
+    if (i < cached_begin_ || i >= cached_end_) {
+        std::size_t begin = i;
+        while (begin > 0 && same_group(entry(begin - 1), entry(i))) {
+            --begin;
+        }
+        std::size_t end = i + 1;
+        while (end < rows_.size() && same_group(entry(end), entry(i))) {
+            ++end;
+        }
+        cached_other_parts_ = other_parts_of_group(begin, end);
+        cached_begin_ = begin;
+        cached_end_ = end;
+    }
+    return cached_other_parts_;
+}
+
+std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end) const {
+    const CellValue& own_pallet = entry(begin).Pallet;
+    const std::string& article = entry(begin).Artikelnr;
+
+    // Each YELLOW entry looks for every box of its set but its own; entries of one total
+    // together look for all of them unless they all hold the same box.
+    struct set_search {
+        int total;
+        std::string_view own_box;
+        bool several_own_boxes;
+    };
+    std::vector<set_search> searches;
+    for (std::size_t i = begin; i < end; ++i) {
+        const part_entry& e = entry(i);
+        const int total = e.ColorCode == color_code::YELLOW ? box_total_of(e.RMABox) : 0;
+        if (total <= 1) {
+            continue;
+        }
+        const auto it = std::find_if(searches.begin(), searches.end(),
+                                     [&](const set_search& s) { return s.total == total; });
+        if (it == searches.end()) {
+            searches.push_back({total, e.RMABox, false});
+        } else if (it->own_box != e.RMABox) {
+            it->several_own_boxes = true;
+        }
+    }
+    std::vector<std::string> wanted;
+    for (const set_search& s : searches) {
+        for (int n = 1; n <= s.total; ++n) {
+            std::string box = canonical_box(n, s.total);
+            if (s.several_own_boxes || box != s.own_box) {
+                wanted.push_back(std::move(box));
+            }
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+
+    // The index gives each box's pallets in text order, so the listing can stop once it is
+    // longer than a cell shows.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::size_t length = 0;
+    for (const std::string& box : wanted) {
+        const auto [first, last] = boxes_holding(article, box);
+        const std::string* previous = nullptr;
+        for (std::size_t k = first; k < last && length <= kCellTextBudgetBytes; ++k) {
+            if (boxes_[k]->Pallet == own_pallet) {
+                continue;
+            }
+            std::string text = pallet_text(boxes_[k]->Pallet);
+            if (previous != nullptr && *previous == text) {
+                continue;
+            }
+            length += box.size() + text.size() + 4;
+            pairs.emplace_back(box, std::move(text));
+            previous = &pairs.back().second;
+        }
+    }
+    return box_listing(std::move(pairs));
+}
+
+std::pair<std::size_t, std::size_t> report_rows::boxes_holding(std::string_view article,
+                                                               std::string_view box) const {
+    const auto range = std::equal_range(boxes_.begin(), boxes_.end(), std::pair(article, box),
+                                        by_article_and_box{});
+    return {static_cast<std::size_t>(range.first - boxes_.begin()),
+            static_cast<std::size_t>(range.second - boxes_.begin())};
+}
+
+}  // namespace yov

@@ -1,0 +1,116 @@
+#include "text_limits.h"
+
+#include <cstdint>
+
+namespace yov {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026, one UTF-16 unit
+
+struct decoded {
+    char32_t code_point;  // kReplacement for an invalid sequence
+    std::size_t length;   // bytes taken, at least 1
+    bool valid = true;
+};
+
+// One character at the start of a non-empty text. An invalid sequence takes its longest
+// prefix that could still begin a valid one, so that one bad byte costs one replacement.
+decoded decode(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;  // overlong
+        } else if (lead == 0xED) {
+            high = 0x9F;  // surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;  // overlong
+        } else if (lead == 0xF4) {
+            high = 0x8F;  // above U+10FFFF
+        }
+    } else {
+        return {kReplacement, 1, false};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) {
+            return {kReplacement, i, false};
+        }
+        const std::uint8_t next = byte(i);
+        if (next < low || next > high) {
+            return {kReplacement, i, false};
+        }
+        low = 0x80;
+        high = 0xBF;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    return {cp, length};
+}
+
+bool xml_can_carry(char32_t cp) {
+    if (cp < 0x20) {
+        return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    }
+    return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+std::size_t utf16_units(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
+
+}  // namespace
+
+std::string cell_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() < kCellTextBudgetBytes ? text.size() : kCellTextBudgetBytes);
+    std::size_t units = 0;
+    std::size_t last_char_start = 0;  // where the last character written begins in out
+    while (!text.empty()) {
+        const decoded d = decode(text);
+        const std::string_view bytes = text.substr(0, d.length);
+        text.remove_prefix(d.length);
+        if (!xml_can_carry(d.code_point)) {
+            continue;
+        }
+        const std::size_t u = utf16_units(d.code_point);
+        if (units + u > kMaxCellUnits) {
+            out.resize(last_char_start);
+            out += kEllipsis;
+            return out;
+        }
+        units += u;
+        last_char_start = out.size();
+        out += d.valid ? bytes : kReplacementUtf8;
+    }
+    return out;
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace yov

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// What tests/tools/inspect_xlsx.py (openpyxl, an independent reader) sees in a written report.
+namespace yov::test {
+
+struct InspectedCell {
+    std::string type;   // "n", "s", "b", "d" or "empty"
+    std::string value;  // as JSON: "\"P1\"", "7", "true", "null", "\"2024-01-31T12:00:00\""
+    std::string pattern, fg, bg;  // "-" without a fill
+    std::string format;
+    bool bold = false;
+};
+
+struct InspectedWorkbook {
+    bool ok = false;
+    std::vector<std::string> sheets;
+    std::string freeze, autofilter;
+    std::map<std::string, double> widths;        // by column letter
+    std::map<std::string, InspectedCell> cells;  // by reference ("A1")
+    int max_row = 0;
+
+    const InspectedCell& at(const std::string& ref) const {
+        static const InspectedCell missing{"missing", "", "-", "-", "-", "", false};
+        const auto it = cells.find(ref);
+        return it == cells.end() ? missing : it->second;
+    }
+};
+
+inline std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(line);
+    while (std::getline(in, part, '\t')) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+inline InspectedWorkbook inspect_xlsx(const std::string& path) {
+    InspectedWorkbook book;
+    const std::string command = std::string("python3 '") + YOV_SOURCE_DIR +
+                                "/tests/tools/inspect_xlsx.py' '" + path + "' --tsv";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return book;
+    }
+    std::string output;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    book.ok = status == 0;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto parts = split_tabs(line);
+        if (parts.empty()) {
+            continue;
+        }
+        if (parts[0] == "sheets") {
+            book.sheets.assign(parts.begin() + 1, parts.end());
+        } else if (parts[0] == "freeze" && parts.size() == 2) {
+            book.freeze = parts[1];
+        } else if (parts[0] == "autofilter" && parts.size() == 2) {
+            book.autofilter = parts[1];
+        } else if (parts[0] == "width" && parts.size() == 3) {
+            book.widths[parts[1]] = std::stod(parts[2]);
+        } else if (parts[0] == "cell" && parts.size() == 9) {
+            book.cells[parts[1]] = {parts[2], parts[3], parts[4],       parts[5],
+                                    parts[6], parts[7], parts[8] == "1"};
+            book.max_row = std::max(book.max_row, std::stoi(parts[1].substr(1)));
+        }
+    }
+    return book;
+}
+
+}  // namespace yov::test

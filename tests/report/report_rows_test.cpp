@@ -1,0 +1,295 @@
+#include "report_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rma_box.h"
+#include "test_files.h"
+#include "text_form.h"
+#include "text_limits.h"
+
+namespace yov {
+namespace {
+
+using test::B;
+using test::D;
+using test::E;
+using test::N;
+using test::T;
+using S = status_value;
+
+part_entry entry(CellValue pallet, std::string article, std::string box, status_value status) {
+    return make_entry(std::move(pallet), std::move(article), std::move(box), status);
+}
+
+part_entry red(CellValue pallet, std::string article, std::string box, std::string note) {
+    part_entry e = entry(std::move(pallet), std::move(article), std::move(box), S::INCOMPLETE_SET);
+    e.Notes = std::make_shared<const std::string>(std::move(note));
+    return e;
+}
+
+part_entry stock(std::string article, std::string box, std::optional<std::string> location) {
+    part_entry e = entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
+    e.Location = std::move(location);
+    return e;
+}
+
+// Each row as "pallet | article | box | status | GetFromStock | FindOtherParts | ProblemInfo",
+// the pallet with a kind mark so that the number 7 and the text 7 differ.
+std::vector<std::string> shown(const std::vector<part_entry>& entries) {
+    const report_rows rows(entries);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const part_entry& e = rows.entry(i);
+        const char* mark = e.Pallet.is_text() ? "'" : "";
+        out.push_back(mark + pallet_text(e.Pallet) + " | " + e.Artikelnr + " | " + e.RMABox +
+                      " | " + std::string(to_text(e.Status)) + " | " + rows.get_from_stock(i) +
+                      " | " + rows.find_other_parts(i) + " | " + std::string(rows.problem_info(i)));
+    }
+    return out;
+}
+
+std::vector<std::string> pallets_in_order(const std::vector<part_entry>& entries) {
+    const report_rows rows(entries);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const part_entry& e = rows.entry(i);
+        out.push_back((e.Pallet.is_text() ? "'" : "") + pallet_text(e.Pallet) + " " + e.Artikelnr +
+                      " " + e.RMABox);
+    }
+    return out;
+}
+
+TEST(BoxListing, GroupsByBoxAndListsDistinctValuesInTextOrder) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string listing;
+    };
+    const std::vector<Case> cases = {
+        {{{"3/3", "P7"}, {"2/3", "P4"}, {"3/3", "P2"}, {"2/3", "P4"}}, "2/3: P4; 3/3: P2, P7"},
+        {{{"2/12", "P1"}, {"11/12", "P3"}, {"10/12", "P2"}}, "10/12: P2; 11/12: P3; 2/12: P1"},
+        {{{"1/2", "P9"}, {"1/2", "P10"}, {"1/2", "P1"}}, "1/2: P1, P10, P9"},
+        {{{"1/2", "AB"}, {"1/2", "A"}, {"1/2", "A"}}, "1/2: A, AB"},
+        {{{"2/3", "N/A"}}, "2/3: N/A"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(box_listing(c.pairs), c.listing);
+    }
+}
+
+TEST(ReportSort, PalletsByKindThenValueEmptyLast) {
+    const std::vector<part_entry> entries = {
+        entry(T("P9"), "A", "1/1", S::SINGLE_PART),
+        entry(E(), "A", "1/1", S::SINGLE_PART),
+        entry(T("P10"), "A", "1/1", S::SINGLE_PART),
+        entry(B(true), "A", "1/1", S::SINGLE_PART),
+        entry(N(10), "A", "1/1", S::SINGLE_PART),
+        entry(T(""), "A", "1/1", S::SINGLE_PART),
+        entry(D(45000.5), "A", "1/1", S::SINGLE_PART),
+        entry(N(9), "A", "1/1", S::SINGLE_PART),
+        entry(B(false), "A", "1/1", S::SINGLE_PART),
+        entry(D(45000.25), "A", "1/1", S::SINGLE_PART),
+        entry(N(-2.5), "A", "1/1", S::SINGLE_PART),
+        entry(T("P1"), "A", "1/1", S::SINGLE_PART),
+    };
+    const std::vector<std::string> expected = {
+        "-2.5 A 1/1",
+        "9 A 1/1",
+        "10 A 1/1",
+        "2023-03-15 06:00:00 A 1/1",
+        "2023-03-15 12:00:00 A 1/1",
+        "FALSE A 1/1",
+        "TRUE A 1/1",
+        "' A 1/1",
+        "'P1 A 1/1",
+        "'P10 A 1/1",
+        "'P9 A 1/1",
+        "(no pallet) A 1/1",
+    };
+    EXPECT_EQ(pallets_in_order(entries), expected);
+}
+
+TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
+    std::vector<part_entry> entries = {
+        entry(T("P1"), "20", "1/1", S::SINGLE_PART),
+        stock("100", "3/12", "L1"),
+    };
+    for (const char* box : {"12/12", "2/12", "10/12", "1/12", "11/12", "9/12"}) {
+        entries.push_back(entry(T("P1"), "100", box, S::INCOMPLETE_SET));
+    }
+    // Equal in all keys: the two copies keep their entry order (told apart by status).
+    entries.push_back(entry(T("P1"), "20", "1/1", S::INCOMPLETE_SET));
+    entries.push_back(entry(T("P1"), "100", "x/12", S::INCOMPLETE_SET));
+    const std::vector<std::string> rows = shown(entries);
+    const std::vector<std::string> expected = {
+        "'P1 | 100 | x/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 1/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 2/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 9/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 10/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 11/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 100 | 12/12 | INCOMPLETE_SET |  |  | ",
+        "'P1 | 20 | 1/1 | SINGLE_PART |  |  | ",
+        "'P1 | 20 | 1/1 | INCOMPLETE_SET |  |  | ",
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(FindOtherParts, SplitSetNamesTheOtherPallets) {
+    const std::vector<std::string> expected = {
+        "'P1 | A-17 | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: P2 | ",
+        "'P2 | A-17 | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P1 | ",
+    };
+    EXPECT_EQ(shown({entry(T("P2"), "A-17", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+                     entry(T("P1"), "A-17", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)}),
+              expected);
+}
+
+TEST(FindOtherParts, FindsBoxesOfEveryStatusButNeverOnTheOwnPallet) {
+    const std::vector<part_entry> entries = {
+        entry(T("P1"), "X", "1/3", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P1"), "X", "2/3", S::COMPLETE_SET),  // own pallet: not named
+        entry(T("P5"), "X", "2/3", S::COMPLETE_SET),
+        entry(T("P4"), "X", "2/3", S::COMPLETE_SET_SPLIT_PALLETS),
+        red(T("P3"), "X", "3/3", "surplus"),
+        entry(T("P6"), "X", "1/3", S::INCOMPLETE_SET),
+        entry(T("P7"), "Y", "3/3", S::COMPLETE_SET),     // other article
+        entry(T("P8"), "X", "3/3 ", S::INCOMPLETE_SET),  // other box text
+        entry(T("P9"), "X", "4/3", S::INCOMPLETE_SET),   // not a box of the set
+    };
+    const report_rows rows(entries);
+    ASSERT_EQ(rows.entry(0).RMABox, "1/3");
+    EXPECT_EQ(rows.find_other_parts(0), "2/3: P4, P5; 3/3: P3");
+    EXPECT_EQ(rows.find_other_parts(1), "");  // GREEN row on the same pallet
+    // P4's own search: the other 2/3 copies on P1 and P5 are not its boxes.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows.entry(i).Pallet == T("P4")) {
+            EXPECT_EQ(rows.find_other_parts(i), "1/3: P1, P6; 3/3: P3");
+        }
+    }
+}
+
+TEST(FindOtherParts, YellowEntriesOfOnePalletShareTheUnionOfTheirFindings) {
+    const std::vector<part_entry> entries = {
+        entry(T("P1"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P2"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P1"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P3"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P4"), "B", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P4"), "B", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P5"), "B", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("P6"), "B", "1/2", S::COMPLETE_SET),
+    };
+    const std::vector<std::string> expected = {
+        "'P1 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P3; 2/2: P2 | ",
+        "'P1 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P3; 2/2: P2 | ",
+        "'P2 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P1, P3 | ",
+        "'P3 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: P1, P2 | ",
+        // Two copies of 1/2 look only for 2/2.
+        "'P4 | B | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: P5 | ",
+        "'P4 | B | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: P5 | ",
+        "'P5 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P4, P6 | ",
+        "'P6 | B | 1/2 | COMPLETE_SET |  |  | ",
+    };
+    EXPECT_EQ(shown(entries), expected);
+}
+
+TEST(FindOtherParts, PalletsCompareByValueAndShowAsText) {
+    const std::vector<part_entry> entries = {
+        entry(N(7), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("7"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(N(7.0), "B", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("7"), "B", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T("Q"), "B", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(E(), "C", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(E(), "C", "2/2", S::COMPLETE_SET),  // the same (empty) pallet
+        entry(T("R"), "C", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(T(""), "C", "1/2", S::INCOMPLETE_SET),  // the empty text is a pallet of its own
+    };
+    const std::vector<std::string> expected = {
+        "7 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: 7 | ",
+        "7 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: Q | ",
+        "' | C | 1/2 | INCOMPLETE_SET |  |  | ",
+        "'7 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: 7 | ",
+        "'7 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: Q | ",
+        "'Q | B | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: 7 | ",
+        "'R | C | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: , (no pallet) | ",
+        "(no pallet) | C | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: R | ",
+        "(no pallet) | C | 2/2 | COMPLETE_SET |  |  | ",
+    };
+    EXPECT_EQ(shown(entries), expected);
+}
+
+TEST(FindOtherParts, BoxesInTextOrderWhileRowsRunInNumberOrder) {
+    std::vector<part_entry> entries;
+    for (int i = 12; i >= 1; --i) {
+        entries.push_back(entry(T(i == 2 ? "P1" : "P2"), "A", canonical_box(i, 12),
+                                S::COMPLETE_SET_SPLIT_PALLETS));
+    }
+    const report_rows rows(entries);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows.find_other_parts(0),
+              "1/12: P2; 10/12: P2; 11/12: P2; 12/12: P2; 3/12: P2; 4/12: P2; 5/12: P2; 6/12: P2; "
+              "7/12: P2; 8/12: P2; 9/12: P2");
+    std::string boxes_of_p2;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        boxes_of_p2 += rows.entry(i).RMABox + " ";
+        EXPECT_EQ(rows.find_other_parts(i), "2/12: P1");
+    }
+    EXPECT_EQ(boxes_of_p2, "1/12 3/12 4/12 5/12 6/12 7/12 8/12 9/12 10/12 11/12 12/12 ");
+}
+
+TEST(FindOtherParts, ListingTooLongForACellIsCutAsTheFullOneWouldBe) {
+    std::vector<part_entry> entries = {entry(T("P0"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)};
+    std::vector<std::pair<std::string, std::string>> all;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string pallet = "PALLET-" + std::string(40, 'x') + std::to_string(i);
+        entries.push_back(entry(T(pallet), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
+        all.emplace_back("2/2", pallet);
+    }
+    const std::string full = box_listing(all);
+    ASSERT_GT(full.size(), kCellTextBudgetBytes);
+    const report_rows rows(entries);
+    ASSERT_EQ(rows.entry(0).Pallet, T("P0"));
+    EXPECT_EQ(cell_text(rows.find_other_parts(0)), cell_text(full));
+}
+
+TEST(HelperColumns, StockLocationsAndMissingNotes) {
+    const std::string note = "Incomplete set - Missing: 2/2. Not found in stock.";
+    part_entry green_with_note = entry(T("P4"), "D", "1/1", S::COMPLETE_SET);
+    green_with_note.Notes = std::make_shared<const std::string>(note);
+    const std::vector<part_entry> entries = {
+        entry(T("P1"), "A", "1/3", S::COMPLETABLE_WITH_STOCK),
+        stock("A", "3/3", "B-07"),
+        entry(T("P2"), "A", "1/3", S::COMPLETABLE_WITH_STOCK),
+        stock("A", "2/3", "A-01"),
+        stock("A", "3/3", std::nullopt),
+        entry(T("P3"), "A", "1/3", S::INCOMPLETE_SET),  // a surplus copy: no note
+        red(T("P1"), "B", "1/2", note),
+        stock("B", "2/2", "X-1"),                  // B has no COMPLETABLE_WITH_STOCK row
+        red(T("P3"), "B", "1/2", "missing: 2/2"),  // the marker is case-sensitive
+        entry(T("P3"), "C", "1/2", S::COMPLETABLE_WITH_STOCK),  // no stock boxes
+        green_with_note,
+    };
+    const std::vector<std::string> expected = {
+        "'P1 | A | 1/3 | COMPLETABLE_WITH_STOCK | 2/3: A-01; 3/3: B-07, N/A |  | ",
+        "'P1 | B | 1/2 | INCOMPLETE_SET |  |  | " + note,
+        "'P2 | A | 1/3 | COMPLETABLE_WITH_STOCK | 2/3: A-01; 3/3: B-07, N/A |  | ",
+        "'P3 | A | 1/3 | INCOMPLETE_SET |  |  | ",
+        "'P3 | B | 1/2 | INCOMPLETE_SET |  |  | ",
+        "'P3 | C | 1/2 | COMPLETABLE_WITH_STOCK |  |  | ",
+        "'P4 | D | 1/1 | COMPLETE_SET |  |  | ",
+    };
+    EXPECT_EQ(shown(entries), expected);
+}
+
+TEST(ReportRows, OnlyStockBoxesGiveNoRows) {
+    EXPECT_TRUE(report_rows({stock("A", "1/2", "L"), stock("A", "2/2", "L")}).empty());
+}
+
+}  // namespace
+}  // namespace yov
