@@ -1,1 +1,198 @@
 #include "run_driver.h"
+
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "column_detection.h"
+#include "error.h"
+#include "pallet_report.h"
+#include "part_entry.h"
+#include "set_matching.h"
+#include "stock_index.h"
+#include "xlsx_reader.h"
+
+namespace yov {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> kRequiredMainColumns{"pallet", "artikelnr", "rma_box"};
+constexpr std::array<std::string_view, 2> kRequiredStockColumns{"artikelnr", "rma_box"};
+
+// A path that cannot even be examined (no permission on a parent) counts as absent.
+bool file_exists(const std::optional<std::string>& path) {
+    if (!path || path->empty())
+        return false;
+    std::error_code ec;
+    return fs::exists(*path, ec);
+}
+
+// The message of the failure being handled; called only inside a catch block.
+std::string current_failure_message() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+template <std::size_t N>
+std::string missing_columns(const ColumnMap& map, const std::array<std::string_view, N>& required) {
+    std::string joined;
+    for (std::string_view key : required) {
+        if (map.contains(key))
+            continue;
+        if (!joined.empty())
+            joined += ", ";
+        joined += key;
+    }
+    return joined;
+}
+
+std::string column_detection_message(const std::string& missing, const Table& table) {
+    std::string message =
+        "Could not detect required columns: " + missing + "\n\nCOLUMNS FOUND IN YOUR FILE:\n";
+    for (std::size_t c = 0; c < table.headers.size(); ++c) {
+        if (c > 0)
+            message += '\n';
+        message += "• " + table.headers[c];
+    }
+    message += "\n\nPlease check if your Excel file contains these columns.";
+    return message;
+}
+
+void show_status(analysis_view& view, std::string_view text) {
+    view.set_status(text, "warning");
+    view.process_pending_events();
+}
+
+// Stock problems never stop a run: they are reported and the run goes on with an empty index.
+StockData load_stock(const app_state& state, analysis_view& view, std::ostream& out) {
+    StockData stock_data;
+    if (!file_exists(state.stock_file))
+        return stock_data;
+    show_status(view, "📦 Loading stock pile data...");
+    try {
+        const Table stock_table = read_excel_file(state.stock_file.value_or(""));
+        const ColumnMap stock_column_map = detect_column_names(stock_table, "stock", out);
+        const std::string missing = missing_columns(stock_column_map, kRequiredStockColumns);
+        if (!missing.empty()) {
+            out << "Missing columns in stock file: " << missing << '\n';
+            view.show_warning("Stock File Warning",
+                              "Stock file is missing required columns: " + missing);
+        } else {
+            stock_data = load_stock_data(stock_table, stock_column_map, out);
+        }
+    } catch (...) {
+        const std::string text = "Could not read stock file: " + current_failure_message();
+        out << "Error: " << text << '\n';
+        view.show_warning("Stock File Warning", text);
+    }
+    return stock_data;
+}
+
+void create_export_folder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec)
+        throw Error("Cannot create export folder '" + path + "': " + ec.message());
+}
+
+std::string summary_message(const std::vector<part_entry>& entries,
+                            const std::string& output_path) {
+    std::array<std::size_t, 5> counts{};
+    for (const part_entry& entry : entries)
+        ++counts[static_cast<std::size_t>(entry.ColorCode)];
+    auto count = [&](color_code c) { return std::to_string(counts[static_cast<std::size_t>(c)]); };
+    return "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
+           "🟢 GREEN - Complete Sets (Same Pallet): " +
+           count(color_code::GREEN) +
+           "\n🟡 YELLOW - Complete Sets (Different Pallets): " + count(color_code::YELLOW) +
+           "\n🟠 ORANGE - Completable with Stock: " + count(color_code::ORANGE) +
+           "\n🔴 RED - Incomplete/Not Found: " + count(color_code::RED) +
+           "\n⚪ WHITE - Single Parts (1/1): " + count(color_code::WHITE) +
+           "\n\n📋 Total Parts Analyzed: " + std::to_string(entries.size()) +
+           "\n\n📁 File saved to: " + output_path + "\n\nWould you like to open the export folder?";
+}
+
+void set_buttons(analysis_view& view, bool enabled, std::string_view run_background) {
+    view.set_button_enabled(run_button::main_file_btn, enabled);
+    view.set_button_enabled(run_button::stock_file_btn, enabled);
+    view.set_button_enabled(run_button::run_btn, enabled);
+    view.set_run_button_background(run_background);
+}
+
+// Everything between disabling and re-enabling the buttons. The selection and the export
+// folder are read from state where they are used: the view may clear the selection whenever
+// it processes pending events.
+run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out,
+                        std::ostream& err) {
+    show_status(view, "⏳ Processing... Detecting column names...");
+    const Table main_table = read_excel_file(state.main_file.value_or(""));
+    const ColumnMap column_map = detect_column_names(main_table, "main", out);
+    const std::string missing = missing_columns(column_map, kRequiredMainColumns);
+    if (!missing.empty()) {
+        view.show_error("Column Detection Failed", column_detection_message(missing, main_table));
+        return {run_outcome::kind::column_detection, std::nullopt};
+    }
+
+    const StockData stock_data = load_stock(state, view, out);
+
+    show_status(view, "🔍 Analyzing parts with set matching...");
+    const std::vector<part_entry> all_parts_for_print =
+        analyze_parts(main_table, stock_data, column_map);
+    create_export_folder(state.output_path);
+
+    show_status(view, "📊 Generating PalletView report...");
+    std::optional<std::string> report_path =
+        create_pallet_report(all_parts_for_print, state.output_path, out, err);
+    if (!report_path || report_path->empty())
+        throw Error("Failed to create PalletView report");
+
+    view.set_status("✅ Analysis completed successfully!", "success");
+    if (view.ask_yes_no("Analysis Complete",
+                        summary_message(all_parts_for_print, state.output_path))) {
+        view.open_folder(state.output_path);
+    }
+    return {run_outcome::kind::completed, std::move(report_path)};
+}
+
+}  // namespace
+
+run_outcome run_analysis(app_state& state, analysis_view& view, std::ostream& out,
+                         std::ostream& err) {
+    if (!state.main_file || state.main_file->empty()) {
+        view.show_warning("No File Selected", "Please select at least the main inventory file.");
+        return {run_outcome::kind::refused, std::nullopt};
+    }
+    if (!file_exists(state.main_file)) {
+        view.show_error("File Not Found", "Main inventory file does not exist.");
+        return {run_outcome::kind::refused, std::nullopt};
+    }
+
+    set_buttons(view, false, "bg_secondary");
+    run_outcome outcome{run_outcome::kind::failed, std::nullopt};
+    try {
+        outcome = guarded_run(state, view, out, err);
+    } catch (...) {
+        const std::string message = current_failure_message();
+        view.set_status("❌ Analysis failed", "accent");
+        view.show_error("Analysis Failed", "Error during analysis:\n\n" + message);
+    }
+    set_buttons(view, true, "success");
+    return outcome;
+}
+
+}  // namespace yov

@@ -1,0 +1,34 @@
+#include "console_view.h"
+
+#include <ostream>
+
+namespace yov::cli {
+
+void console_view::set_status(std::string_view text, std::string_view /*color_key*/) {
+    out_ << text << '\n';
+}
+
+void console_view::set_button_enabled(run_button /*button*/, bool /*enabled*/) {}
+
+void console_view::set_run_button_background(std::string_view /*color_key*/) {}
+
+void console_view::process_pending_events() {}
+
+void console_view::show_warning(std::string_view title, std::string_view message) {
+    out_.flush();
+    err_ << title << ": " << message << std::endl;
+}
+
+void console_view::show_error(std::string_view title, std::string_view message) {
+    out_.flush();
+    err_ << title << ": " << message << std::endl;
+}
+
+bool console_view::ask_yes_no(std::string_view /*title*/, std::string_view message) {
+    out_ << message << '\n';
+    return false;
+}
+
+void console_view::open_folder(const std::string& /*path*/) {}
+
+}  // namespace yov::cli

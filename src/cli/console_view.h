@@ -1,0 +1,32 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "analysis_view.h"
+
+namespace yov::cli {
+
+// The analysis run on a console: status texts and the summary to out, warnings and errors to
+// err as "title: message". It has no buttons and no events, never asks (every question is
+// answered no) and so never opens a folder.
+class console_view final : public analysis_view {
+  public:
+    console_view(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void set_status(std::string_view text, std::string_view color_key) override;
+    void set_button_enabled(run_button button, bool enabled) override;
+    void set_run_button_background(std::string_view color_key) override;
+    void process_pending_events() override;
+    void show_warning(std::string_view title, std::string_view message) override;
+    void show_error(std::string_view title, std::string_view message) override;
+    bool ask_yes_no(std::string_view title, std::string_view message) override;
+    void open_folder(const std::string& path) override;
+
+  private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+}  // namespace yov::cli

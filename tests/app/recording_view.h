@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis_view.h"
+#include "error.h"
+
+namespace yov::test {
+
+// A view that records every call as one line, in order: "status <colour>: <text>",
+// "disable <button>" / "enable <button>", "background <colour>", "events",
+// "warning <title>: <message>", "error <title>: <message>", "ask <title>: <message>",
+// "open <path>".
+class recording_view final : public analysis_view {
+  public:
+    std::vector<std::string> calls;
+    bool answer = false;
+    // Runs inside the n-th process_pending_events (counted from 1), as a click would.
+    std::function<void(int n)> during_events;
+    // When set, open_folder throws Error with this message.
+    std::optional<std::string> open_failure;
+
+    void set_status(std::string_view text, std::string_view color_key) override {
+        record("status ", color_key, ": ", text);
+    }
+    void set_button_enabled(run_button button, bool enabled) override {
+        record(enabled ? "enable " : "disable ", name(button));
+    }
+    void set_run_button_background(std::string_view color_key) override {
+        record("background ", color_key);
+    }
+    void process_pending_events() override {
+        record("events");
+        ++events_;
+        if (during_events)
+            during_events(events_);
+    }
+    void show_warning(std::string_view title, std::string_view message) override {
+        record("warning ", title, ": ", message);
+    }
+    void show_error(std::string_view title, std::string_view message) override {
+        record("error ", title, ": ", message);
+    }
+    bool ask_yes_no(std::string_view title, std::string_view message) override {
+        record("ask ", title, ": ", message);
+        return answer;
+    }
+    void open_folder(const std::string& path) override {
+        record("open ", path);
+        if (open_failure)
+            throw Error(*open_failure);
+    }
+
+    // The recorded lines that begin with prefix.
+    std::vector<std::string> with_prefix(std::string_view prefix) const {
+        std::vector<std::string> found;
+        for (const auto& call : calls) {
+            if (call.starts_with(prefix))
+                found.push_back(call);
+        }
+        return found;
+    }
+
+  private:
+    template <typename... Parts>
+    void record(const Parts&... parts) {
+        std::string line;
+        (line.append(parts), ...);
+        calls.push_back(std::move(line));
+    }
+
+    static std::string_view name(run_button button) {
+        switch (button) {
+            case run_button::main_file_btn:
+                return "main_file_btn";
+            case run_button::stock_file_btn:
+                return "stock_file_btn";
+            case run_button::run_btn:
+                return "run_btn";
+        }
+        return "?";
+    }
+
+    int events_ = 0;
+};
+
+}  // namespace yov::test

@@ -1,0 +1,397 @@
+#include "run_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "recording_view.h"
+#include "test_files.h"
+
+namespace yov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::N;
+using test::T;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+const std::vector<std::string> kButtonsDisabled{"disable main_file_btn", "disable stock_file_btn",
+                                                "disable run_btn", "background bg_secondary"};
+const std::vector<std::string> kButtonsRestored{"enable main_file_btn", "enable stock_file_btn",
+                                                "enable run_btn", "background success"};
+
+const std::string kDetecting = "status warning: ⏳ Processing... Detecting column names...";
+const std::string kLoadingStock = "status warning: 📦 Loading stock pile data...";
+const std::string kAnalyzing = "status warning: 🔍 Analyzing parts with set matching...";
+const std::string kGenerating = "status warning: 📊 Generating PalletView report...";
+const std::string kCompleted = "status success: ✅ Analysis completed successfully!";
+const std::string kFailed = "status accent: ❌ Analysis failed";
+
+std::string summary(int green, int yellow, int orange, int red, int white, int total,
+                    const std::string& folder) {
+    std::ostringstream s;
+    s << "ask Analysis Complete: ✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
+      << "🟢 GREEN - Complete Sets (Same Pallet): " << green << "\n"
+      << "🟡 YELLOW - Complete Sets (Different Pallets): " << yellow << "\n"
+      << "🟠 ORANGE - Completable with Stock: " << orange << "\n"
+      << "🔴 RED - Incomplete/Not Found: " << red << "\n"
+      << "⚪ WHITE - Single Parts (1/1): " << white << "\n\n"
+      << "📋 Total Parts Analyzed: " << total << "\n\n"
+      << "📁 File saved to: " << folder << "\n\nWould you like to open the export folder?";
+    return s.str();
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Members are public so that the case tables below can arrange them.
+class RunDriverTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        // One article of every colour: A GREEN, B YELLOW, C WHITE, D completable from stock
+        // (2/3 and 3/3 are in the stock pile), E RED; F's box is no box at all.
+        test::write_xlsx(main_path,
+                         {{T("Pallet"), T("Artikelnr"), T("RMA Box"), T("Menge")},
+                          {T("P1"), T("A"), T("1/2"), N(1)},
+                          {T("P1"), T("A"), T("2/2"), N(1)},
+                          {T("P1"), T("B"), T("1/2"), N(1)},
+                          {T("P2"), T("B"), T("2/2"), N(1)},
+                          {N(7), T("C"), T("1/1"), N(1)},
+                          {T("P2"), T("D"), T("1/3"), N(1)},
+                          {T("P2"), T("E"), T("1/2"), N(1)},
+                          {T("P2"), T("F"), T("x"), N(1)}},
+                         "Inventory");
+        test::write_xlsx(stock_path,
+                         {{T("Artikelnr"), T("RMA Box"), T("Locatie")},
+                          {T("D"), T("2/3"), T("L1")},
+                          {T("D"), T("3/3"), T("L2")}},
+                         "Stock");
+        state.main_file = main_path;
+        state.stock_file = stock_path;
+        state.output_path = export_path;
+    }
+
+    run_outcome run() { return run_analysis(state, view, out, err); }
+
+    // The run got past the selection checks: buttons disabled first, restored last.
+    void expect_buttons_framed() const {
+        ASSERT_GE(view.calls.size(), 8u);
+        EXPECT_THAT(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 4),
+                    ElementsAreArray(kButtonsDisabled));
+        EXPECT_THAT(std::vector<std::string>(view.calls.end() - 4, view.calls.end()),
+                    ElementsAreArray(kButtonsRestored));
+    }
+
+    // The calls between the disabled and the restored buttons.
+    std::vector<std::string> inner_calls() const {
+        if (view.calls.size() < 8)
+            return view.calls;
+        return {view.calls.begin() + 4, view.calls.end() - 4};
+    }
+
+    test::TempDir dir;
+    const std::string main_path = dir.file("inventory.xlsx");
+    const std::string stock_path = dir.file("stock.xlsx");
+    const std::string export_path = (dir.path() / "export" / "nested").string();
+    app_state state;
+    test::recording_view view;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(RunDriverTest, RefusesWithoutAnExistingMainFileAndTouchesNothing) {
+    struct Case {
+        std::optional<std::string> main_file;
+        std::string call;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "warning No File Selected: Please select at least the main inventory file."},
+        {"", "warning No File Selected: Please select at least the main inventory file."},
+        {dir.file("gone.xlsx"), "error File Not Found: Main inventory file does not exist."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main_file.value_or("(unset)"));
+        view.calls.clear();
+        state.main_file = c.main_file;
+        const run_outcome outcome = run();
+        EXPECT_EQ(outcome.result, run_outcome::kind::refused);
+        EXPECT_FALSE(outcome.report_path);
+        EXPECT_THAT(view.calls, ElementsAre(c.call));
+    }
+    EXPECT_THAT(out.str(), IsEmpty());
+    EXPECT_FALSE(fs::exists(export_path));
+}
+
+TEST_F(RunDriverTest, CompletedRunReportsEveryStageAndCountsStockBoxesInOrange) {
+    const run_outcome outcome = run();
+
+    ASSERT_EQ(outcome.result, run_outcome::kind::completed);
+    ASSERT_TRUE(outcome.report_path);
+    EXPECT_TRUE(fs::is_regular_file(*outcome.report_path));
+    EXPECT_EQ(fs::path(*outcome.report_path).parent_path(), fs::path(export_path));
+    expect_buttons_framed();
+    // D's two stock boxes count in ORANGE and in the total, though the report has 7 rows.
+    EXPECT_THAT(inner_calls(), ElementsAre(kDetecting, "events", kLoadingStock, "events",
+                                           kAnalyzing, "events", kGenerating, "events", kCompleted,
+                                           summary(2, 2, 3, 1, 1, 9, export_path)));
+    EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:"));
+    EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:"));
+    EXPECT_THAT(out.str(), HasSubstr("Loaded 2 items from stock pile file\n"));
+    EXPECT_THAT(out.str(), HasSubstr("✅ Created PalletView with 7 items\n"));
+}
+
+TEST_F(RunDriverTest, OnlyAYesOpensTheExportFolder) {
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        view.calls.clear();
+        view.answer = answer;
+        EXPECT_EQ(run().result, run_outcome::kind::completed);
+        expect_buttons_framed();
+        const auto inner = inner_calls();
+        ASSERT_THAT(inner, SizeIs(answer ? 11u : 10u));
+        EXPECT_EQ(inner[8], kCompleted);
+        if (answer) {
+            EXPECT_THAT(view.with_prefix("open "), ElementsAre("open " + export_path));
+        } else {
+            EXPECT_THAT(view.with_prefix("open "), IsEmpty());
+        }
+    }
+}
+
+TEST_F(RunDriverTest, FailureToOpenTheFolderFailsTheRunButKeepsTheReport) {
+    view.answer = true;
+    view.open_failure = "No file manager available";
+
+    const run_outcome outcome = run();
+
+    EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+    expect_buttons_framed();
+    const auto inner = inner_calls();
+    ASSERT_THAT(inner, SizeIs(13u));
+    EXPECT_THAT(std::vector<std::string>(inner.begin() + 8, inner.end()),
+                ElementsAre(kCompleted, summary(2, 2, 3, 1, 1, 9, export_path),
+                            "open " + export_path, kFailed,
+                            "error Analysis Failed: Error during analysis:\n\n"
+                            "No file manager available"));
+    const auto reports = std::distance(fs::directory_iterator(export_path), {});
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(RunDriverTest, MissingMainColumnsStopTheRunWithEveryHeaderListed) {
+    test::write_xlsx(main_path,
+                     {{T("Menge"), T("Artikelnr"), T(" Omschrijving ")}, {N(1), T("A"), T("x")}});
+
+    const run_outcome outcome = run();
+
+    EXPECT_EQ(outcome.result, run_outcome::kind::column_detection);
+    EXPECT_FALSE(outcome.report_path);
+    expect_buttons_framed();
+    // Nothing after the dialog touches the status line, so it keeps the detection text.
+    EXPECT_THAT(inner_calls(),
+                ElementsAre(kDetecting, "events",
+                            "error Column Detection Failed: Could not detect required columns: "
+                            "pallet, rma_box\n\nCOLUMNS FOUND IN YOUR FILE:\n• Menge\n"
+                            "• Artikelnr\n•  Omschrijving \n\n"
+                            "Please check if your Excel file contains these columns."));
+    EXPECT_THAT(out.str(), Not(HasSubstr("stock file")));
+    EXPECT_FALSE(fs::exists(export_path));
+}
+
+TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
+    struct Case {
+        std::string name;
+        std::function<void(RunDriverTest&)> arrange;
+        std::string out_line;  // the line written to out, up to its end or a reason
+        std::string warning;   // the warning, up to its end or a reason
+    };
+    const std::vector<Case> cases{
+        {"box column missing",
+         [](RunDriverTest& t) {
+             test::write_xlsx(t.stock_path, {{T("Artikelnr"), T("Locatie")}, {T("D"), T("L1")}});
+         },
+         "Missing columns in stock file: rma_box\n",
+         "warning Stock File Warning: Stock file is missing required columns: rma_box"},
+        {"not a workbook",
+         [](RunDriverTest& t) { test::write_bytes(t.stock_path, "not a workbook at all"); },
+         "Error: Could not read stock file: Error reading Excel file: ",
+         "warning Stock File Warning: Could not read stock file: Error reading Excel file: "},
+        // CLEAR ALL while the stock status repaints: the reader gets no path.
+        {"selection cleared during the stock stage",
+         [](RunDriverTest& t) {
+             t.view.during_events = [&t](int n) {
+                 if (n == 2)
+                     t.state = app_state{std::nullopt, std::nullopt, t.state.output_path};
+             };
+         },
+         "Error: Could not read stock file: Error reading Excel file: ",
+         "warning Stock File Warning: Could not read stock file: Error reading Excel file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        view = test::recording_view{};
+        out.str("");
+        c.arrange(*this);
+
+        EXPECT_EQ(run().result, run_outcome::kind::completed);
+
+        expect_buttons_framed();
+        const auto inner = inner_calls();
+        ASSERT_THAT(inner, SizeIs(11u));
+        EXPECT_THAT(std::vector<std::string>(inner.begin(), inner.begin() + 4),
+                    ElementsAre(kDetecting, "events", kLoadingStock, "events"));
+        EXPECT_THAT(inner[4], StartsWith(c.warning));
+        EXPECT_THAT(view.with_prefix("warning "), SizeIs(1));
+        // Without stock, D's lone 1/3 is incomplete.
+        EXPECT_EQ(inner[10], summary(2, 2, 0, 2, 1, 7, export_path));
+        EXPECT_THAT(out.str(), HasSubstr(c.out_line));
+        EXPECT_THAT(out.str(), Not(HasSubstr("Loaded ")));
+    }
+}
+
+TEST_F(RunDriverTest, StockFileGoneBeforeTheRunIsPassedOverInSilence) {
+    state.stock_file.reset();
+    run();
+    const auto without_stock = view.calls;
+
+    view.calls.clear();
+    state.stock_file = dir.file("gone.xlsx");
+    EXPECT_EQ(run().result, run_outcome::kind::completed);
+
+    EXPECT_EQ(view.calls, without_stock);
+    EXPECT_THAT(view.calls, Not(::testing::Contains(kLoadingStock)));
+    EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 0, 2, 1, 7, export_path)));
+}
+
+TEST_F(RunDriverTest, NoValidBoxFailsTheRunAfterTheExportFolderIsCreated) {
+    test::write_xlsx(main_path, {{T("Pallet"), T("Artikelnr"), T("RMA Box")},
+                                 {T("P1"), T("A"), T("0/3")},
+                                 {T("P1"), T("B"), N(0.5)}});
+
+    const run_outcome outcome = run();
+
+    EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+    EXPECT_FALSE(outcome.report_path);
+    expect_buttons_framed();
+    const auto inner = inner_calls();
+    ASSERT_THAT(inner, SizeIs(10u));
+    EXPECT_THAT(std::vector<std::string>(inner.begin() + 6, inner.end()),
+                ElementsAre(kGenerating, "events", kFailed,
+                            "error Analysis Failed: Error during analysis:\n\n"
+                            "Failed to create PalletView report"));
+    EXPECT_TRUE(fs::is_directory(export_path));
+    EXPECT_TRUE(fs::is_empty(export_path));
+}
+
+TEST_F(RunDriverTest, MainWorkbookFailuresEndOnTheFailurePath) {
+    struct Case {
+        std::string name;
+        std::function<void(RunDriverTest&)> arrange;
+    };
+    const std::vector<Case> cases{
+        {"not a workbook", [](RunDriverTest& t) { test::write_bytes(t.main_path, "PK garbage"); }},
+        {"header row only",
+         [](RunDriverTest& t) {
+             test::write_xlsx(t.main_path, {{T("Pallet"), T("Artikelnr"), T("RMA Box")}});
+         }},
+        // CLEAR ALL while the first status repaints: the reader gets no path.
+        {"selection cleared during the first status",
+         [](RunDriverTest& t) {
+             t.view.during_events = [&t](int n) {
+                 if (n == 1)
+                     t.state.main_file.reset();
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        view = test::recording_view{};
+        c.arrange(*this);
+
+        EXPECT_EQ(run().result, run_outcome::kind::failed);
+
+        expect_buttons_framed();
+        const auto inner = inner_calls();
+        ASSERT_THAT(inner, SizeIs(4u));
+        EXPECT_THAT(std::vector<std::string>(inner.begin(), inner.begin() + 3),
+                    ElementsAre(kDetecting, "events", kFailed));
+        EXPECT_THAT(inner[3], StartsWith("error Analysis Failed: Error during analysis:\n\n"
+                                         "Error reading Excel file: "));
+        EXPECT_FALSE(fs::exists(export_path));
+    }
+}
+
+TEST_F(RunDriverTest, ExportFolderThatCannotBeCreatedFailsWithTheReasonAndLosesNothing) {
+    const fs::path blocker = dir.path() / "blocker";
+    test::write_bytes(blocker.string(), "an earlier file");
+    for (const fs::path& folder : {blocker, blocker / "export"}) {
+        SCOPED_TRACE(folder.string());
+        view.calls.clear();
+        state.output_path = folder.string();
+
+        EXPECT_EQ(run().result, run_outcome::kind::failed);
+
+        expect_buttons_framed();
+        const auto inner = inner_calls();
+        ASSERT_THAT(inner, SizeIs(8u));
+        EXPECT_EQ(inner[6], kFailed);
+        const std::string prefix =
+            "error Analysis Failed: Error during analysis:\n\n"
+            "Cannot create export folder '" +
+            folder.string() + "': ";
+        EXPECT_THAT(inner[7], StartsWith(prefix));
+        EXPECT_GT(inner[7].size(), prefix.size()) << "the reason is missing";
+        EXPECT_EQ(read_all(blocker), "an earlier file");
+    }
+}
+
+TEST_F(RunDriverTest, NoFailureEscapesTheRun) {
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"Error", [] { throw Error("Broken pipe to the toolkit"); }, "Broken pipe to the toolkit"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"not an exception", [] { throw 42; }, "Unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = test::recording_view{};
+        view.during_events = [&c](int n) {
+            if (n == 3)
+                c.fail();
+        };
+
+        run_outcome outcome;
+        EXPECT_NO_THROW(outcome = run());
+
+        EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+        expect_buttons_framed();
+        EXPECT_THAT(view.calls, ::testing::Contains("error Analysis Failed: Error during "
+                                                    "analysis:\n\n" +
+                                                    c.message));
+    }
+}
+
+}  // namespace
+}  // namespace yov

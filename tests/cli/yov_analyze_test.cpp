@@ -1,0 +1,331 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace yov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::N;
+using test::T;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct run_result {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line with its output streams caught in files of the folder.
+run_result run_shell(const std::string& command, const fs::path& folder) {
+    const fs::path out = folder / "stdout.txt";
+    const fs::path err = folder / "stderr.txt";
+    const int status =
+        std::system((command + " >" + quoted(out.string()) + " 2>" + quoted(err.string())).c_str());
+    run_result result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_all(out);
+    result.err = read_all(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+// A python3 that can import openpyxl, or none. Debian's openpyxl may sit outside the path of
+// a python3 that comes first on PATH; the inspector looks there too.
+const std::optional<std::string>& python_with_openpyxl() {
+    static const std::optional<std::string> found = []() -> std::optional<std::string> {
+        test::TempDir scratch;
+        for (const std::string candidate : {"python3", "/usr/bin/python3"}) {
+            const std::string probe =
+                candidate +
+                " -c \"import sys; sys.path.append('/usr/lib/python3/dist-packages'); "
+                "import openpyxl\"";
+            if (run_shell(probe, scratch.path()).exit_code == 0)
+                return candidate;
+        }
+        return std::nullopt;
+    }();
+    return found;
+}
+
+// One cell as the openpyxl inspector sees it.
+struct inspected_cell {
+    std::string type;   // n, s, b, d or empty
+    std::string value;  // as JSON: "text", 7, null
+    std::string pattern;
+    std::string fg;
+    std::string bg;
+};
+
+struct inspected_workbook {
+    std::vector<std::string> sheets;
+    std::map<std::string, inspected_cell> cells;  // by reference, A1
+};
+
+inspected_workbook inspect(const std::string& python, const std::string& path,
+                           const fs::path& scratch) {
+    const std::string inspector = std::string(YOV_SOURCE_DIR) + "/tests/tools/inspect_xlsx.py";
+    const run_result r =
+        run_shell(python + " " + quoted(inspector) + " " + quoted(path) + " --tsv", scratch);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    inspected_workbook wb;
+    for (const std::string& line : lines_of(r.out)) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');)
+            fields.push_back(f);
+        if (fields.empty())
+            continue;
+        if (fields[0] == "sheets")
+            wb.sheets.assign(fields.begin() + 1, fields.end());
+        if (fields[0] == "cell" && fields.size() >= 7) {
+            wb.cells[fields[1]] = {fields[2], fields[3], fields[4], fields[5], fields[6]};
+        }
+    }
+    return wb;
+}
+
+class YovAnalyzeTest : public ::testing::Test {
+  protected:
+    YovAnalyzeTest() {
+        test::write_xlsx(main_path,
+                         {{T("Pallet"), T("Artikelnr"), T("RMA Box")},
+                          {T("P1"), T("A"), T("1/2")},
+                          {T("P1"), T("A"), T("2/2")},
+                          {T("P1"), T("B"), T("1/2")},
+                          {N(7), T("B"), T("2/2")},
+                          {T("P2"), T("C"), T("1/1")},
+                          {T("P2"), T("D"), T("1/3")},
+                          {T("P2"), T("E"), T("1/2")}},
+                         "Inventory");
+        test::write_xlsx(stock_path,
+                         {{T("Artikelnr"), T("RMA Box"), T("Locatie")},
+                          {T("D"), T("2/3"), T("L1")},
+                          {T("D"), T("3/3"), T("L2")}},
+                         "Stock");
+    }
+
+    // Runs the tool from the test's folder, with HOME pointing into it.
+    run_result analyze(const std::vector<std::string>& args) const {
+        std::string command = "cd " + quoted(dir.path().string()) +
+                              " && HOME=" + quoted(home.string()) + " " + quoted(YOV_ANALYZE);
+        for (const auto& arg : args) {
+            command += ' ';
+            command += quoted(arg);
+        }
+        return run_shell(command, dir.path());
+    }
+
+    test::TempDir dir;
+    const fs::path home = dir.path() / "home";
+    const std::string main_path = dir.file("inventory.xlsx");
+    const std::string stock_path = dir.file("stock.xlsx");
+};
+
+TEST_F(YovAnalyzeTest, WrongArgumentsExitTwoWithUsageAndHelpExitsZero) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+    };
+    const std::vector<Case> cases{
+        {{}, 2},
+        {{"a.xlsx", "b.xlsx"}, 2},
+        {{"a.xlsx", "--stock"}, 2},
+        {{"a.xlsx", "--out", ""}, 2},
+        {{"a.xlsx", "--out", "x", "--out", "y"}, 2},
+        {{"a.xlsx", "--open"}, 2},
+        {{"--stock", "s.xlsx"}, 2},
+        {{"--help"}, 0},
+        {{"a.xlsx", "-h"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const run_result r = analyze(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        const std::string& usage_stream = c.exit_code == 0 ? r.out : r.err;
+        const std::string& other_stream = c.exit_code == 0 ? r.err : r.out;
+        EXPECT_THAT(usage_stream, HasSubstr("Usage: yov-analyze MAIN [--stock FILE] [--out DIR]"));
+        EXPECT_THAT(other_stream, IsEmpty());
+    }
+    EXPECT_FALSE(fs::exists(home));
+}
+
+TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
+    const run_result r = analyze({"inventory.xlsx", "--stock", "stock.xlsx", "--out", "reports"});
+
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.err, IsEmpty());
+    const fs::path folder = dir.path() / "reports";
+    EXPECT_THAT(r.out, HasSubstr("📦 Loading stock pile data...\n"));
+    EXPECT_THAT(r.out, HasSubstr("✅ Analysis completed successfully!\n"));
+    EXPECT_THAT(r.out, HasSubstr("🟠 ORANGE - Completable with Stock: 3\n"));
+    EXPECT_THAT(r.out,
+                HasSubstr("📋 Total Parts Analyzed: 9\n\n📁 File saved to: " + folder.string() +
+                          "\n\nWould you like to open the export "
+                          "folder?\n"));
+    const auto lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    const fs::path report = lines.back();
+    EXPECT_TRUE(report.is_absolute());
+    EXPECT_TRUE(fs::is_regular_file(report));
+    EXPECT_EQ(report.parent_path(), folder);
+    EXPECT_TRUE(std::regex_match(report.filename().string(),
+                                 std::regex(R"(YOV_\d{8}_\d{6}_PalletView\.xlsx)")));
+
+    const auto& python = python_with_openpyxl();
+    if (!python)
+        GTEST_SKIP() << "no python3 with openpyxl to inspect the report";
+    const inspected_workbook wb = inspect(*python, report.string(), dir.path());
+    EXPECT_EQ(wb.sheets, std::vector<std::string>{"PalletView"});
+
+    const std::vector<std::string> headers{"Pallet",       "Artikelnr",      "RMABox",     "Status",
+                                           "GetFromStock", "FindOtherParts", "ProblemInfo"};
+    // Rows sorted by pallet (numbers before texts), article, box number; "" is an empty cell.
+    struct Row {
+        std::string pallet;  // as JSON
+        std::string article, box, status, stock, others, problem;
+        std::string fill;
+    };
+    const std::vector<Row> rows{
+        {"7", "B", "2/2", "COMPLETE_SET_SPLIT_PALLETS", "", "1/2: P1", "", "FFFF00"},
+        {"\"P1\"", "A", "1/2", "COMPLETE_SET", "", "", "", "90EE90"},
+        {"\"P1\"", "A", "2/2", "COMPLETE_SET", "", "", "", "90EE90"},
+        {"\"P1\"", "B", "1/2", "COMPLETE_SET_SPLIT_PALLETS", "", "2/2: 7", "", "FFFF00"},
+        {"\"P2\"", "C", "1/1", "SINGLE_PART", "", "", "", "FFFFFF"},
+        {"\"P2\"", "D", "1/3", "COMPLETABLE_WITH_STOCK", "2/3: L1; 3/3: L2", "", "", "FFA500"},
+        {"\"P2\"", "E", "1/2", "INCOMPLETE_SET", "", "",
+         "Incomplete set - Missing: 2/2. Not found in stock.", "FF6B6B"},
+    };
+    const std::string columns = "ABCDEFG";
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+        const std::string ref = std::string(1, columns[c]) + "1";
+        SCOPED_TRACE(ref);
+        ASSERT_TRUE(wb.cells.contains(ref));
+        EXPECT_EQ(wb.cells.at(ref).type, "s");
+        EXPECT_EQ(wb.cells.at(ref).value, "\"" + headers[c] + "\"");
+        EXPECT_EQ(wb.cells.at(ref).pattern, "-") << "the header row is not filled";
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        const std::vector<std::string> texts{row.article, row.box,    row.status,
+                                             row.stock,   row.others, row.problem};
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            const std::string ref = std::string(1, columns[c]) + std::to_string(r + 2);
+            SCOPED_TRACE(ref);
+            ASSERT_TRUE(wb.cells.contains(ref));
+            const inspected_cell& cell = wb.cells.at(ref);
+            if (c == 0) {
+                EXPECT_EQ(cell.type, row.pallet.starts_with('"') ? "s" : "n");
+                EXPECT_EQ(cell.value, row.pallet);
+            } else if (texts[c - 1].empty()) {
+                EXPECT_EQ(cell.type, "empty");
+            } else {
+                EXPECT_EQ(cell.type, "s");
+                EXPECT_EQ(cell.value, "\"" + texts[c - 1] + "\"");
+            }
+            EXPECT_EQ(cell.pattern, "solid");
+            EXPECT_THAT(cell.fg, EndsWith(row.fill));
+            EXPECT_THAT(cell.bg, EndsWith(row.fill));
+        }
+    }
+    EXPECT_FALSE(wb.cells.contains("A9")) << "one row per reported box, none for stock boxes";
+    EXPECT_FALSE(wb.cells.contains("H1"));
+}
+
+TEST_F(YovAnalyzeTest, DefaultExportFolderIsInTheHomeFolder) {
+    const run_result r = analyze({main_path});
+
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    const fs::path report = lines.back();
+    EXPECT_EQ(report.parent_path(), home / "temp" / "export");
+    EXPECT_TRUE(fs::is_regular_file(report));
+}
+
+TEST_F(YovAnalyzeTest, StockProblemsWarnOnStderrAndTheRunSucceeds) {
+    test::write_bytes(stock_path, "not a workbook");
+
+    const run_result r = analyze({main_path, "--stock", stock_path, "--out", "reports"});
+
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.err, StartsWith("Stock File Warning: Could not read stock file: Error reading "
+                                  "Excel file: "));
+    EXPECT_THAT(r.out, HasSubstr("\nError: Could not read stock file: Error reading Excel file: "));
+    EXPECT_THAT(r.out, HasSubstr("🟠 ORANGE - Completable with Stock: 0\n"));
+    EXPECT_TRUE(fs::is_regular_file(lines_of(r.out).back()));
+}
+
+TEST_F(YovAnalyzeTest, RunsThatWriteNoReportExitOneWithTheDialogOnStderr) {
+    const std::string no_pallet = dir.file("no_pallet.xlsx");
+    test::write_xlsx(no_pallet, {{T("Artikelnr"), T("RMA Box")}, {T("A"), T("1/1")}});
+    const std::string no_box = dir.file("no_box.xlsx");
+    test::write_xlsx(no_box,
+                     {{T("Pallet"), T("Artikelnr"), T("RMA Box")}, {T("P1"), T("A"), T("1-2")}});
+    const std::string garbage = dir.file("garbage.xlsx");
+    test::write_bytes(garbage, "garbage");
+    struct Case {
+        std::string main;
+        std::string err_start;
+    };
+    const std::vector<Case> cases{
+        {dir.file("gone.xlsx"), "File Not Found: Main inventory file does not exist.\n"},
+        {no_pallet, "Column Detection Failed: Could not detect required columns: pallet\n"},
+        {garbage, "Analysis Failed: Error during analysis:\n\nError reading Excel file: "},
+        {no_box, "Analysis Failed: Error during analysis:\n\nFailed to create PalletView report\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main);
+        const run_result r = analyze({c.main, "--out", "reports"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.err, StartsWith(c.err_start));
+        EXPECT_THAT(r.out, Not(HasSubstr("PalletView.xlsx")));
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "reports") && !fs::is_empty(dir.path() / "reports"));
+}
+
+}  // namespace
+}  // namespace yov
