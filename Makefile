@@ -24,7 +24,7 @@ test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 gui: build
-	@$(BUILD_DIR)/src/app/yov-analyzer
+	@$(BUILD_DIR)/src/app/gui/yov-analyzer
 
 # Rewrites the sample workbooks from the generator's fixed data.
 examples: build

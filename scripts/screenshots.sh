@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Development only, not for CI: pictures for the documentation.
+#   docs/window.png  the window as it opens, taken under a virtual X display (Xvfb)
+#   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
+# Installs the extra packages it needs (a virtual display, screen capture, a colour emoji font,
+# a spreadsheet program to print the report). Builds in BUILD_DIR (default build/release) with
+# JOBS parallel jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build/release}
+JOBS=${JOBS:-$(nproc)}
+
+packages=(xvfb x11-utils imagemagick fonts-noto-color-emoji libreoffice-calc poppler-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+[ -f "$BUILD_DIR/build.ninja" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD_DIR" -j "$JOBS" --target yov-analyzer yov-analyze
+mkdir -p docs
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The window: start the program on a virtual display, wait until its window is mapped, let it
+# paint, capture that window alone.
+cat >"$work/capture.sh" <<'CAPTURE'
+set -euo pipefail
+program=$1 picture=$2
+title="YOV Trading Parts Analyzer v1.5 - Kelpo-Systems"
+QT_QPA_PLATFORM=xcb "$program" &
+app=$!
+for _ in $(seq 100); do
+    xwininfo -name "$title" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 1
+import -window "$(xwininfo -name "$title" | awk '/Window id:/ {print $4}')" "$picture"
+kill "$app"
+CAPTURE
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
+    "$BUILD_DIR/src/app/gui/yov-analyzer" docs/window.png
+
+# The report: analyse the sample workbooks, print the report's sheet as one page to a picture.
+"$BUILD_DIR/src/cli/yov-analyze" examples/inventory.xlsx --stock examples/stock_pile.xlsx \
+    --out "$work/export" >/dev/null
+report=$(ls "$work"/export/YOV_*_PalletView.xlsx | head -n 1)
+HOME="$work" libreoffice --headless \
+    --convert-to 'pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}}' \
+    --outdir "$work" "$report" >/dev/null
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/$(basename "$report" .xlsx).pdf" docs/report
+echo "wrote docs/window.png and docs/report.png"

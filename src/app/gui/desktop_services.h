@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace yov {
+
+// The desktop facilities the window uses beyond its own widgets: file dialogs, message boxes
+// and the file manager. Tests put a scripted stand-in in place of the real ones.
+class desktop_services {
+  public:
+    virtual ~desktop_services() = default;
+
+    // A file-open dialog over parent; filters are name-and-pattern texts in the order shown,
+    // e.g. "Excel files (*.xlsx)". Gives the chosen path, or the empty text when cancelled.
+    virtual QString get_open_file_name(QWidget* parent, const QString& title,
+                                       const QStringList& filters) = 0;
+    // Modal message boxes over parent; each returns when the user has closed it.
+    virtual void warning(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
+    // Gives true for yes, false for no.
+    virtual bool question(QWidget* parent, const QString& title, const QString& message) = 0;
+    // Shows a folder in the desktop's file manager; false when the desktop refused.
+    virtual bool open_folder(const QString& path) = 0;
+};
+
+// The toolkit's own dialogs and the desktop's default action for folders.
+class qt_desktop_services final : public desktop_services {
+  public:
+    QString get_open_file_name(QWidget* parent, const QString& title,
+                               const QStringList& filters) override;
+    void warning(QWidget* parent, const QString& title, const QString& message) override;
+    void error(QWidget* parent, const QString& title, const QString& message) override;
+    bool question(QWidget* parent, const QString& title, const QString& message) override;
+    bool open_folder(const QString& path) override;
+};
+
+}  // namespace yov

@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "windows_startup.h"
+#include "yov_analyzer.h"
+
+int main(int argc, char** argv) {
+    yov::hide_console_window();
+    QApplication app(argc, argv);
+    yov::YOVAnalyzer analyzer;
+    analyzer.run();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "widget_style.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace yov {
+
+QFont ui_font(int points, font_style style) {
+    QFont font;
+    font.setFamilies(
+        {"Segoe UI", "Noto Sans", "DejaVu Sans", "Segoe UI Emoji", "Noto Color Emoji"});
+    font.setPointSize(points);
+    font.setBold(style == font_style::bold || style == font_style::bold_italic);
+    font.setItalic(style == font_style::italic || style == font_style::bold_italic);
+    return font;
+}
+
+namespace {
+
+QString declarations(const QString& text_color, const QString& background, int pad_x, int pad_y) {
+    QStringList parts;
+    if (!text_color.isEmpty())
+        parts << QString("color: %1;").arg(text_color);
+    if (!background.isEmpty())
+        parts << QString("background-color: %1;").arg(background);
+    parts << "border: none;" << QString("padding: %1px %2px;").arg(pad_y).arg(pad_x);
+    return parts.join(' ');
+}
+
+}  // namespace
+
+void apply_style(QWidget& widget, const box_style& style) {
+    // Plain widgets paint a style-sheet background only when asked to.
+    widget.setAttribute(Qt::WA_StyledBackground, true);
+    widget.setStyleSheet(
+        QString("#%1 { %2 }")
+            .arg(widget.objectName(),
+                 declarations(style.text_color, style.background, style.pad_x, style.pad_y)));
+}
+
+void apply_style(QWidget& widget, const button_style& style) {
+    const QString name = "#" + widget.objectName();
+    QString sheet =
+        QString("%1 { %2 }")
+            .arg(name, declarations(style.text_color, style.background, style.pad_x, style.pad_y));
+    if (style.active_background) {
+        sheet += QString(" %1:hover, %1:pressed { background-color: %2; }")
+                     .arg(name, *style.active_background);
+    }
+    if (style.disabled_text_color) {
+        sheet += QString(" %1:disabled { color: %2; }").arg(name, *style.disabled_text_color);
+    }
+    widget.setStyleSheet(sheet);
+}
+
+}  // namespace yov

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace yov {
+
+enum class font_style { normal, bold, italic, bold_italic };
+
+// "Segoe UI" at the given size in points, falling back to the common sans-serif families and to
+// colour emoji fonts for the emoji in the window's texts.
+QFont ui_font(int points, font_style style = font_style::normal);
+
+// Colours and pads of a label or frame. Colours are "#rrggbb" or a colour name; an empty
+// colour leaves the toolkit's default.
+struct box_style {
+    QString text_color;
+    QString background;
+    int pad_x = 0;
+    int pad_y = 0;
+};
+
+// A flat button: its colours, the background while hovered or pressed and the text colour
+// while disabled (toolkit defaults when absent).
+struct button_style {
+    QString text_color;
+    QString background;
+    std::optional<QString> active_background;
+    std::optional<QString> disabled_text_color;
+    int pad_x = 0;
+    int pad_y = 0;
+};
+
+// Applies a style to one widget only: the rules name the widget by its object name, which must
+// be set, so that its children keep their own styles.
+void apply_style(QWidget& widget, const box_style& style);
+void apply_style(QWidget& widget, const button_style& style);
+
+}  // namespace yov

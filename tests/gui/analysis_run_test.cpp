@@ -1,0 +1,309 @@
+// START ANALYSIS in the window: whole runs through the real core on small workbooks, the
+// dialogs they end in, the buttons during and after a run, and CLEAR ALL in the middle of one.
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "fake_desktop_services.h"
+#include "test_files.h"
+#include "widget_colors.h"
+#include "yov_analyzer.h"
+
+using yov::YOVAnalyzer;
+using yov::test::background;
+using yov::test::fake_desktop_services;
+using yov::test::N;
+using yov::test::T;
+using yov::test::text_color;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using rows = std::vector<std::vector<yov::CellValue>>;
+
+// Four GREEN boxes (A), two YELLOW (B), an ORANGE box whose set the stock pile completes with
+// two more (C), one RED (D) and one WHITE (E).
+const rows inventory{
+    {T("Pallet"), T("Artikelnr"), T("RMA Box")},
+    {T("P1"), T("A"), T("1/2")},
+    {T("P1"), T("A"), T("2/2")},
+    {T("P1"), T("A"), T("1/2")},
+    {T("P1"), T("A"), T("2/2")},
+    {T("P1"), T("B"), T("1/2")},
+    {T("P2"), T("B"), T("2/2")},
+    {T("P1"), T("C"), T("1/3")},
+    {T("P2"), T("D"), T("1/2")},
+    {T("P2"), T("E"), T("1/1")},
+};
+const rows stock_pile{
+    {T("Artikelnr"), T("RMA Box"), T("Locatie")},
+    {T("C"), T("2/3"), T("R1-01")},
+    {T("C"), T("3/3"), N(7)},
+};
+
+QString summary(int green, int yellow, int orange, int red, int white, int total) {
+    return QString(
+               "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
+               "🟢 GREEN - Complete Sets (Same Pallet): %1\n"
+               "🟡 YELLOW - Complete Sets (Different Pallets): %2\n"
+               "🟠 ORANGE - Completable with Stock: %3\n"
+               "🔴 RED - Incomplete/Not Found: %4\n"
+               "⚪ WHITE - Single Parts (1/1): %5\n\n"
+               "📋 Total Parts Analyzed: %6\n\n"
+               "📁 File saved to: {out}\n\nWould you like to open the export folder?")
+        .arg(green)
+        .arg(yellow)
+        .arg(orange)
+        .arg(red)
+        .arg(white)
+        .arg(total);
+}
+
+// The buttons and the status line, as one text to compare.
+QString window_state(YOVAnalyzer& app) {
+    const auto on = [](QPushButton* b) { return b->isEnabled() ? "on" : "off"; };
+    return QString("status '%1' in %2; browse %3/%4; run %5 on %6; clear %7")
+        .arg(app.status_label->text(), text_color(*app.status_label).name(), on(app.main_file_btn),
+             on(app.stock_file_btn), on(app.run_btn), background(*app.run_btn).name(),
+             on(app.clear_btn));
+}
+
+}  // namespace
+
+class analysis_run_test : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        temp = std::make_unique<yov::test::TempDir>();
+        services = std::make_unique<fake_desktop_services>();
+        app = std::make_unique<YOVAnalyzer>(*services);
+        out = QString::fromStdString(temp->file("export"));
+        app->state.output_path = out.toStdString();
+    }
+    void cleanup() {
+        app.reset();
+        services.reset();
+        temp.reset();
+    }
+
+    // Columns: the main and stock workbooks ("" chooses none, "gone" a file that is not there),
+    // the answer to the summary and whether the folder opens; then the dialogs, each
+    // "kind|title|message" (a message ending in * is a prefix), the status line afterwards and
+    // whether the export folder was opened.
+    void runs_data() {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<bool>("answer_yes");
+        QTest::addColumn<bool>("folder_opens");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("opened");
+
+        const QString done = "✅ Analysis completed successfully! in #00a651";
+        const QString failed = "❌ Analysis failed in #ff8c42";
+        const QString full = "question|Analysis Complete|" + summary(4, 2, 3, 1, 1, 11);
+        const QString no_stock = "question|Analysis Complete|" + summary(4, 2, 0, 2, 1, 9);
+
+        QTest::newRow("completed, folder opened")
+            << "inventory"
+            << "stock" << true << true << QStringList{full} << done << true;
+        QTest::newRow("completed, answer no")
+            << "inventory"
+            << "stock" << false << true << QStringList{full} << done << false;
+        QTest::newRow("stock file gone is passed over")
+            << "inventory"
+            << "gone" << false << true << QStringList{no_stock} << done << false;
+        QTest::newRow("stock without box column")
+            << "inventory" << "stock_no_box" << false << true
+            << QStringList{"warning|Stock File Warning|Stock file is missing required columns: "
+                           "rma_box",
+                           no_stock}
+            << done << false;
+        QTest::newRow("stock unreadable")
+            << "inventory" << "garbage" << false << true
+            << QStringList{"warning|Stock File Warning|Could not read stock file: Error reading "
+                           "Excel file: *",
+                           no_stock}
+            << done << false;
+        QTest::newRow("main columns missing")
+            << "no_columns" << "" << false << true
+            << QStringList{"error|Column Detection Failed|Could not detect required columns: "
+                           "pallet, rma_box\n\nCOLUMNS FOUND IN YOUR FILE:\n• Omschrijving\n"
+                           "• Artikelnr\n\nPlease check if your Excel file contains these "
+                           "columns."}
+            << "" << false;
+        QTest::newRow("main unreadable")
+            << "garbage" << "" << false << true
+            << QStringList{"error|Analysis Failed|Error during analysis:\n\nError reading Excel "
+                           "file: *"}
+            << failed << false;
+        QTest::newRow("no valid box")
+            << "no_boxes" << "" << false << true
+            << QStringList{"error|Analysis Failed|Error during analysis:\n\nFailed to create "
+                           "PalletView report"}
+            << failed << false;
+        QTest::newRow("folder does not open")
+            << "inventory"
+            << "" << true << false
+            << QStringList{no_stock, "error|Analysis Failed|Error during analysis:\n\n*"} << failed
+            << true;
+    }
+
+    void runs() {
+        QFETCH(QString, main);
+        QFETCH(QString, stock);
+        QFETCH(bool, answer_yes);
+        QFETCH(bool, folder_opens);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QString, status);
+        QFETCH(bool, opened);
+
+        services->file_answers = {workbook(main), workbook(stock)};
+        app->main_file_btn->click();
+        if (!stock.isEmpty())
+            app->stock_file_btn->click();
+        services->answer_yes = answer_yes;
+        services->folder_opens = folder_opens;
+        app->run_btn->click();
+
+        QCOMPARE(services->dialogs.size(), static_cast<size_t>(dialogs.size()));
+        for (qsizetype i = 0; i < dialogs.size(); ++i) {
+            const QStringList parts = QString(dialogs[i]).replace("{out}", out).split('|');
+            const auto& shown = services->dialogs[i];
+            QCOMPARE(shown.kind, parts[0]);
+            QCOMPARE(shown.title, parts[1]);
+            if (parts[2].endsWith('*')) {
+                QVERIFY2(shown.message.startsWith(parts[2].chopped(1)), qPrintable(shown.message));
+            } else {
+                QCOMPARE(shown.message, parts[2]);
+            }
+            QCOMPARE(shown.parent, app->root.get());
+        }
+        if (!status.isEmpty()) {
+            QCOMPARE(app->status_label->text() + " in " + text_color(*app->status_label).name(),
+                     status);
+        }
+        QCOMPARE(services->opened_folders, opened ? QStringList{out} : QStringList{});
+        // Every run that got past its checks hands back all buttons, START ANALYSIS on green.
+        QVERIFY(app->main_file_btn->isEnabled());
+        QVERIFY(app->stock_file_btn->isEnabled());
+        QVERIFY(app->run_btn->isEnabled());
+        QCOMPARE(background(*app->run_btn), QColor("#00A651"));
+    }
+
+    void refused_runs_touch_nothing_data() {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("no main file")
+            << ""
+            << "warning|No File Selected|Please select at least the main inventory file.";
+        QTest::newRow("main file gone")
+            << "gone"
+            << "error|File Not Found|Main inventory file does not exist.";
+    }
+
+    void refused_runs_touch_nothing() {
+        QFETCH(QString, main);
+        QFETCH(QString, dialog);
+        services->file_answers = {workbook(main)};
+        if (!main.isEmpty())
+            app->main_file_btn->click();
+        const QString before = window_state(*app);
+        app->run_analysis();
+        QCOMPARE(services->dialogs.size(), 1u);
+        QCOMPARE(services->dialogs[0].kind + "|" + services->dialogs[0].title + "|" +
+                     services->dialogs[0].message,
+                 dialog);
+        QCOMPARE(window_state(*app), before);
+    }
+
+    // While the summary is up the run is still in progress: CLEAR ALL is the one live button.
+    void buttons_during_a_run() {
+        services->file_answers = {workbook("inventory")};
+        app->main_file_btn->click();
+        QString during;
+        services->while_dialog_shown = [&] { during = window_state(*app); };
+        app->run_btn->click();
+        QCOMPARE(during,
+                 "status '✅ Analysis completed successfully!' in #00a651; browse off/off; "
+                 "run off on #ff8c42; clear on");
+        QCOMPARE(window_state(*app),
+                 "status '✅ Analysis completed successfully!' in #00a651; browse on/on; "
+                 "run on on #00a651; clear on");
+        int reports = 0;
+        for (const auto& entry : fs::directory_iterator(out.toStdString())) {
+            const auto name = entry.path().filename().string();
+            reports += name.starts_with("YOV_") && name.ends_with("_PalletView.xlsx");
+        }
+        QCOMPARE(reports, 1);
+    }
+
+    // A click on CLEAR ALL waits in the queue until the run lets the window handle events;
+    // the run then finds no main file to read, fails, and still hands back START ANALYSIS,
+    // which now refuses to start without a selection.
+    void clear_all_during_a_run() {
+        services->file_answers = {workbook("inventory"), workbook("stock")};
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        QMetaObject::invokeMethod(app->clear_btn, "click", Qt::QueuedConnection);
+        app->run_btn->click();
+
+        QVERIFY(!app->state.main_file);
+        QVERIFY(!app->state.stock_file);
+        QCOMPARE(services->dialogs.size(), 1u);
+        QCOMPARE(services->dialogs[0].title, "Analysis Failed");
+        QVERIFY(services->dialogs[0].message.startsWith("Error during analysis:\n\n"));
+        QCOMPARE(app->main_file_label->text(), "No file selected");
+        QCOMPARE(background(*app->main_file_label), QColor("#ff8c42"));
+        QCOMPARE(app->stock_file_label->text(), "No file selected (Optional)");
+        QCOMPARE(window_state(*app),
+                 "status '❌ Analysis failed' in #ff8c42; browse on/on; run on on #00a651; "
+                 "clear on");
+
+        app->run_btn->click();
+        QCOMPARE(services->dialogs.size(), 2u);
+        QCOMPARE(services->dialogs[1].title, "No File Selected");
+        QCOMPARE(window_state(*app),
+                 "status '❌ Analysis failed' in #ff8c42; browse on/on; run on on #00a651; "
+                 "clear on");
+    }
+
+  private:
+    // Writes the named workbook into the temporary folder and gives its path.
+    QString workbook(const QString& name) {
+        if (name.isEmpty())
+            return {};
+        const std::string path = temp->file(name.toStdString() + ".xlsx");
+        if (name == "inventory")
+            yov::test::write_xlsx(path, inventory);
+        if (name == "stock")
+            yov::test::write_xlsx(path, stock_pile);
+        if (name == "stock_no_box") {
+            yov::test::write_xlsx(path, rows{{T("Artikelnr"), T("Locatie")}, {T("C"), T("R1")}});
+        }
+        if (name == "no_columns") {
+            yov::test::write_xlsx(path,
+                                  rows{{T("Omschrijving"), T("Artikelnr")}, {T("Bolt"), T("A")}});
+        }
+        if (name == "no_boxes") {
+            yov::test::write_xlsx(path, rows{{T("Pallet"), T("Artikelnr"), T("RMA Box")},
+                                             {T("P1"), T("A"), T("box one")},
+                                             {T("P1"), T("B"), N(0.5)}});
+        }
+        if (name == "garbage")
+            yov::test::write_bytes(path, "this is no workbook");
+        return QString::fromStdString(path);
+    }
+
+    std::unique_ptr<yov::test::TempDir> temp;
+    std::unique_ptr<fake_desktop_services> services;
+    std::unique_ptr<YOVAnalyzer> app;
+    QString out;
+};
+
+QTEST_MAIN(analysis_run_test)
+#include "analysis_run_test.moc"

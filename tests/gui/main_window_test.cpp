@@ -1,0 +1,317 @@
+// The window as the user meets it: its frame, its widgets and their texts, the file selection
+// and the ready state of START ANALYSIS.
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "fake_desktop_services.h"
+#include "widget_colors.h"
+#include "yov_analyzer.h"
+
+using yov::YOVAnalyzer;
+using yov::test::background;
+using yov::test::fake_desktop_services;
+using yov::test::text_color;
+
+namespace {
+
+const QString quick_guide =
+    "1️⃣  Select your main inventory Excel file\n"
+    "2️⃣  (Optional) Select stock pile Excel file  \n"
+    "3️⃣  Click START ANALYSIS\n"
+    "\n"
+    "Color Legend:\n"
+    "🟢 GREEN - Complete sets on same pallet\n"
+    "🟡 YELLOW - Complete sets on different pallets\n"
+    "🟠 ORANGE - Sets completable with stock (main + stock items)\n"
+    "🔴 RED - Incomplete sets (missing parts not found anywhere)\n"
+    "⚪ WHITE - Single parts (1/1) - standalone items\n"
+    "\n"
+    "Output: PalletView.xlsx with smart coloring and helper columns";
+
+// The widget tree in creation order: name, parent, text, font size, bold, italic.
+struct widget_row {
+    const char* name;
+    const char* parent;
+    QString text;
+    int points;
+    bool bold;
+    bool italic;
+};
+
+const std::vector<widget_row>& widget_table() {
+    static const std::vector<widget_row> rows{
+        {"main_frame", "root", {}, 0, false, false},
+        {"header_frame", "main_frame", {}, 0, false, false},
+        {"title_label", "header_frame", "🔍 YOV Trading Parts Analyzer", 20, true, false},
+        {"subtitle_label", "header_frame", "Professional Inventory Analysis", 10, false, false},
+        {"credit_frame", "header_frame", {}, 0, false, false},
+        {"credit_by_label", "credit_frame", "Developed by ", 8, false, true},
+        {"credit_company_label", "credit_frame", "Kelpo-Systems", 8, true, true},
+        {"credit_client_label", "credit_frame", " for YOV Trading", 8, true, true},
+        {"status_container", "main_frame", {}, 0, false, false},
+        {"status_label", "status_container", "● Ready to import Excel files", 11, false, false},
+        {"file_frame", "main_frame", {}, 0, false, false},
+        {"main_card", "file_frame", {}, 0, false, false},
+        {"main_label", "main_card", "📁 Main Inventory File", 10, true, false},
+        {"main_file_inner", "main_card", {}, 0, false, false},
+        {"main_file_label", "main_file_inner", "No file selected", 9, false, false},
+        {"main_file_btn", "main_file_inner", "📂 Browse", 9, true, false},
+        {"stock_card", "file_frame", {}, 0, false, false},
+        {"stock_label", "stock_card", "📦 Stock/Backup File (Optional)", 10, true, false},
+        {"stock_file_inner", "stock_card", {}, 0, false, false},
+        {"stock_file_label", "stock_file_inner", "No file selected (Optional)", 9, false, false},
+        {"stock_file_btn", "stock_file_inner", "📂 Browse", 9, true, false},
+        {"button_frame", "main_frame", {}, 0, false, false},
+        {"run_btn", "button_frame", "▶ START ANALYSIS", 12, true, false},
+        {"clear_btn", "button_frame", "🗑 CLEAR ALL", 12, true, false},
+        {"instructions_frame", "main_frame", {}, 0, false, false},
+        {"inst_title", "instructions_frame", "ℹ️ Quick Guide", 11, true, false},
+        {"inst_text", "instructions_frame", quick_guide, 9, false, false},
+        {"footer_label", "main_frame", "© Kelpo-Systems · PalletView v1.5", 8, false, false},
+    };
+    return rows;
+}
+
+QString widget_text(QWidget& widget) {
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        return label->text();
+    if (auto* button = qobject_cast<QPushButton*>(&widget))
+        return button->text();
+    return {};
+}
+
+QRect in_window(QWidget& widget) {
+    return QRect(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
+}
+
+}  // namespace
+
+class main_window_test : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        services = std::make_unique<fake_desktop_services>();
+        app = std::make_unique<YOVAnalyzer>(*services);
+    }
+    void cleanup() {
+        app.reset();
+        services.reset();
+    }
+
+    void window_is_fixed_and_titled() {
+        QCOMPARE(app->root->windowTitle(), "YOV Trading Parts Analyzer v1.5 - Kelpo-Systems");
+        QCOMPARE(app->root->minimumSize(), QSize(800, 650));
+        QCOMPARE(app->root->maximumSize(), QSize(800, 650));
+        QCOMPARE(background(*app->root), QColor("#ffb347"));
+        QVERIFY(!app->state.main_file);
+        QVERIFY(!app->state.stock_file);
+        QVERIFY(!app->state.output_path.empty());
+    }
+
+    void widgets_have_their_parents_texts_and_fonts() {
+        QStringList created;
+        for (auto* widget : app->root->findChildren<QWidget*>()) {
+            if (!widget->objectName().isEmpty())
+                created << widget->objectName();
+        }
+        QStringList expected;
+        for (const auto& row : widget_table())
+            expected << row.name;
+        QCOMPARE(created, expected);
+
+        for (const auto& row : widget_table()) {
+            auto* widget = app->root->findChild<QWidget*>(row.name);
+            QVERIFY2(widget, row.name);
+            QCOMPARE(widget->parentWidget()->objectName(), QString(row.parent));
+            QCOMPARE(widget_text(*widget), row.text);
+            if (row.points == 0)
+                continue;
+            const QFont font = widget->font();
+            QVERIFY2(font.families().startsWith("Segoe UI"), row.name);
+            QCOMPARE(font.pointSize(), row.points);
+            QCOMPARE(font.bold(), row.bold);
+            QCOMPARE(font.italic(), row.italic);
+        }
+        QCOMPARE(app->status_label, app->root->findChild<QLabel*>("status_label"));
+        QCOMPARE(app->run_btn, app->root->findChild<QPushButton*>("run_btn"));
+        QCOMPARE(app->clear_btn, app->root->findChild<QPushButton*>("clear_btn"));
+        for (QPushButton* button :
+             {app->main_file_btn, app->stock_file_btn, app->run_btn, app->clear_btn}) {
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+    }
+
+    // File names are shown as they are, never read as markup.
+    void labels_show_plain_text() {
+        services->file_answers = {"/data/<b>bold.xlsx"};
+        app->main_file_btn->click();
+        QCOMPARE(app->main_file_label->text(), "<b>bold.xlsx");
+        QCOMPARE(app->main_file_label->textFormat(), Qt::PlainText);
+    }
+
+    void everything_fits_in_the_window() {
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        const QRect window = app->root->rect();
+        for (const auto& row : widget_table()) {
+            auto* widget = app->root->findChild<QWidget*>(row.name);
+            const QRect rect = in_window(*widget);
+            QVERIFY2(window.contains(rect), row.name);
+            QVERIFY2(widget->height() >= widget->minimumSizeHint().height(), row.name);
+            QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), row.name);
+        }
+        // Cards stack from the top in order, the footer stands at the bottom.
+        int bottom = 0;
+        for (const char* name : {"header_frame", "status_container", "main_card", "stock_card",
+                                 "button_frame", "instructions_frame", "footer_label"}) {
+            const QRect rect = in_window(*app->root->findChild<QWidget*>(name));
+            QVERIFY2(rect.top() >= bottom, name);
+            bottom = rect.bottom();
+        }
+        // Cards fill the width inside the outer frame's pads; the button row is centred.
+        for (const char* name :
+             {"header_frame", "status_container", "main_card", "instructions_frame"}) {
+            const QRect rect = in_window(*app->root->findChild<QWidget*>(name));
+            QCOMPARE(rect.left(), 30);
+            QCOMPARE(rect.width(), 740);
+        }
+        const QRect buttons = in_window(*app->root->findChild<QWidget*>("button_frame"));
+        QVERIFY(qAbs(buttons.center().x() - window.center().x()) <= 1);
+        QVERIFY(in_window(*app->run_btn).right() < in_window(*app->clear_btn).left());
+        // The file name label takes the row's width beside its Browse button.
+        QVERIFY(in_window(*app->main_file_label).right() < in_window(*app->main_file_btn).left());
+        QVERIFY(app->main_file_label->width() > 3 * app->main_file_btn->width());
+    }
+
+    void file_dialogs_ask_for_excel_files() {
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        QCOMPARE(services->file_requests.size(), 2u);
+        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)"};
+        QCOMPARE(services->file_requests[0].title, "Select Main Inventory Excel File");
+        QCOMPARE(services->file_requests[1].title, "Select Stock Pile Excel File (Optional)");
+        for (const auto& request : services->file_requests) {
+            QCOMPARE(request.filters, filters);
+            QCOMPARE(request.parent, app->root.get());
+        }
+    }
+
+    // Each row: the user's steps, then what the two file labels, START ANALYSIS and the status
+    // line show. Steps: "main:PATH" and "stock:PATH" choose a file, "main:" and "stock:" cancel
+    // the dialog, "clear" presses CLEAR ALL.
+    void selection_states_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("main_text");
+        QTest::addColumn<QString>("main_colors");
+        QTest::addColumn<QString>("stock_text");
+        QTest::addColumn<QString>("stock_colors");
+        QTest::addColumn<bool>("run_enabled");
+        QTest::addColumn<QString>("run_colors");
+        QTest::addColumn<QString>("status");
+
+        const QString idle = "● Ready to import Excel files";
+        const QString ready = "✅ Ready to start analysis";
+        const QString start_label = "#666666 on #f8f9fa";
+        const QString cleared_label = "#666666 on #ff8c42";
+        QTest::newRow("window opened")
+            << QStringList{} << "No file selected" << start_label << "No file selected (Optional)"
+            << start_label << false << "#666666 on #ff8c42" << idle;
+        QTest::newRow("main file chosen")
+            << QStringList{"main:/data/Inventory 2024.xlsx"} << "Inventory 2024.xlsx"
+            << "#333333 on #ff8c42"
+            << "No file selected (Optional)" << start_label << true << "#ffffff on #00a651"
+            << ready;
+        QTest::newRow("both files chosen")
+            << QStringList{"stock:/data/stock.xlsm", "main:/data/main.xlsx"} << "main.xlsx"
+            << "#333333 on #ff8c42"
+            << "stock.xlsm"
+            << "#ffb347 on #00a651" << true << "#ffffff on #00a651" << ready;
+        QTest::newRow("only a stock file chosen")
+            << QStringList{"stock:/data/stock.xlsx"} << "No file selected" << start_label
+            << "stock.xlsx"
+            << "#ffb347 on #00a651" << false << "#666666 on #ff8c42" << idle;
+        QTest::newRow("any file through All files")
+            << QStringList{"main:/data/notes.txt"} << "notes.txt"
+            << "#333333 on #ff8c42"
+            << "No file selected (Optional)" << start_label << true << "#ffffff on #00a651"
+            << ready;
+        QTest::newRow("cancel keeps the earlier choice")
+            << QStringList{"main:/data/first.xlsx", "main:", "stock:"} << "first.xlsx"
+            << "#333333 on #ff8c42"
+            << "No file selected (Optional)" << start_label << true << "#ffffff on #00a651"
+            << ready;
+        QTest::newRow("cancel at the start changes nothing")
+            << QStringList{"main:", "stock:"} << "No file selected" << start_label
+            << "No file selected (Optional)" << start_label << false << "#666666 on #ff8c42"
+            << idle;
+        QTest::newRow("cleared") << QStringList{"main:/data/main.xlsx", "stock:/data/stock.xlsx",
+                                                "clear"}
+                                 << "No file selected" << cleared_label
+                                 << "No file selected (Optional)" << cleared_label << false
+                                 << "#666666 on #ff8c42" << idle;
+        QTest::newRow("chosen again after clearing")
+            << QStringList{"main:/data/a.xlsx", "clear", "main:/data/b.xlsx"} << "b.xlsx"
+            << "#333333 on #ff8c42"
+            << "No file selected (Optional)" << cleared_label << true << "#ffffff on #00a651"
+            << ready;
+    }
+
+    void selection_states() {
+        QFETCH(QStringList, steps);
+        for (const QString& step : steps) {
+            if (step == "clear") {
+                app->clear_btn->click();
+                continue;
+            }
+            const auto colon = step.indexOf(':');
+            services->file_answers = {step.mid(colon + 1)};
+            (step.startsWith("main") ? app->main_file_btn : app->stock_file_btn)->click();
+        }
+        const auto colors = [](QWidget& w) {
+            return text_color(w).name() + " on " + background(w).name();
+        };
+        QTEST(app->main_file_label->text(), "main_text");
+        QTEST(colors(*app->main_file_label), "main_colors");
+        QTEST(app->stock_file_label->text(), "stock_text");
+        QTEST(colors(*app->stock_file_label), "stock_colors");
+        QTEST(app->run_btn->isEnabled(), "run_enabled");
+        QTEST(colors(*app->run_btn), "run_colors");
+        QTEST(app->status_label->text(), "status");
+        QCOMPARE(text_color(*app->status_label), QColor("#00A651"));
+        // Browsing and clearing never disable the Browse buttons or CLEAR ALL.
+        QVERIFY(app->main_file_btn->isEnabled());
+        QVERIFY(app->stock_file_btn->isEnabled());
+        QVERIFY(app->clear_btn->isEnabled());
+        QVERIFY(services->dialogs.empty());
+    }
+
+    void selection_keeps_the_full_path() {
+        services->file_answers = {"/data/in/main.xlsx", "/data/in/stock.xlsx"};
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        QCOMPARE(app->state.main_file.value_or(""), "/data/in/main.xlsx");
+        QCOMPARE(app->state.stock_file.value_or(""), "/data/in/stock.xlsx");
+        const std::string output = app->state.output_path;
+        app->clear_btn->click();
+        QVERIFY(!app->state.main_file);
+        QVERIFY(!app->state.stock_file);
+        QCOMPARE(app->state.output_path, output);
+    }
+
+    // A disabled START ANALYSIS does not start a run.
+    void start_is_inert_until_a_main_file_is_chosen() {
+        app->run_btn->click();
+        QVERIFY(services->dialogs.empty());
+        QCOMPARE(app->status_label->text(), "● Ready to import Excel files");
+    }
+
+  private:
+    std::unique_ptr<fake_desktop_services> services;
+    std::unique_ptr<YOVAnalyzer> app;
+};
+
+QTEST_MAIN(main_window_test)
+#include "main_window_test.moc"
