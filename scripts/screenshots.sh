@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Development only, not for CI: pictures for the documentation.
 #   docs/window.png  the window as it opens, taken under a virtual X display (Xvfb)
+#   docs/window-selected.png  the same window once the sample workbooks in examples/ are chosen
 #   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
 # Installs the extra packages it needs (a virtual display, screen capture, a colour emoji font,
 # a spreadsheet program to print the report). Builds in BUILD_DIR (default build/release) with
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
 
-packages=(xvfb x11-utils imagemagick fonts-noto-color-emoji libreoffice-calc poppler-utils)
+packages=(xvfb x11-utils xdotool imagemagick fonts-noto-color-emoji libreoffice-calc poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,10 +31,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The window: start the program on a virtual display, wait until its window is mapped, let it
-# paint, capture that window alone.
+# paint, capture that window alone. Then choose the two workbooks through the file dialogs from
+# the keyboard (the main Browse button has the focus at start, the stock one is next) and
+# capture it again.
 cat >"$work/capture.sh" <<'CAPTURE'
 set -euo pipefail
-program=$1 picture=$2
+program=$1 picture=$2 selected_picture=$3 main=$4 stock=$5
 title="YOV Trading Parts Analyzer v1.5 - Kelpo-Systems"
 QT_QPA_PLATFORM=xcb "$program" &
 app=$!
@@ -42,11 +45,24 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 sleep 1
-import -window "$(xwininfo -name "$title" | awk '/Window id:/ {print $4}')" "$picture"
+window=$(xwininfo -name "$title" | awk '/Window id:/ {print $4}')
+import -window "$window" "$picture"
+choose() {
+    xdotool key $1
+    sleep 1.5
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    sleep 1
+}
+xdotool windowfocus --sync "$window"
+choose space "$main"
+choose "Tab space" "$stock"
+import -window "$window" "$selected_picture"
 kill "$app"
 CAPTURE
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
-    "$BUILD_DIR/src/app/gui/yov-analyzer" docs/window.png
+    "$BUILD_DIR/src/app/gui/yov-analyzer" docs/window.png docs/window-selected.png \
+    "$PWD/examples/inventory.xlsx" "$PWD/examples/stock_pile.xlsx"
 
 # The report: analyse the sample workbooks, print the report's sheet as one page to a picture.
 "$BUILD_DIR/src/cli/yov-analyze" examples/inventory.xlsx --stock examples/stock_pile.xlsx \
@@ -56,4 +72,4 @@ HOME="$work" libreoffice --headless \
     --convert-to 'pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}}' \
     --outdir "$work" "$report" >/dev/null
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/$(basename "$report" .xlsx).pdf" docs/report
-echo "wrote docs/window.png and docs/report.png"
+echo "wrote docs/window.png, docs/window-selected.png and docs/report.png"

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "fake_desktop_services.h"
@@ -240,6 +241,34 @@ class analysis_run_test : public QObject {
             reports += name.starts_with("YOV_") && name.ends_with("_PalletView.xlsx");
         }
         QCOMPARE(reports, 1);
+    }
+
+    // What the window shows each time the run lets it repaint: the in-run status in the
+    // warning colour, the Browse buttons and START ANALYSIS off, CLEAR ALL live.
+    void window_between_the_stages() {
+        services->file_answers = {workbook("inventory"), workbook("stock")};
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        QStringList seen;
+        bool running = true;
+        std::function<void()> look = [&] {
+            if (!running)
+                return;
+            const QString state = window_state(*app);
+            if (seen.isEmpty() || seen.last() != state)
+                seen << state;
+            QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
+        app->run_btn->click();
+        running = false;
+        QCoreApplication::processEvents();
+
+        const QString during = " in #ffa502; browse off/off; run off on #ff8c42; clear on";
+        QCOMPARE(seen, (QStringList{"status '⏳ Processing... Detecting column names...'" + during,
+                                    "status '📦 Loading stock pile data...'" + during,
+                                    "status '🔍 Analyzing parts with set matching...'" + during,
+                                    "status '📊 Generating PalletView report...'" + during}));
     }
 
     // A click on CLEAR ALL waits in the queue until the run lets the window handle events;

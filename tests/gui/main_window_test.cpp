@@ -108,7 +108,13 @@ class main_window_test : public QObject {
         QCOMPARE(background(*app->root), QColor("#ffb347"));
         QVERIFY(!app->state.main_file);
         QVERIFY(!app->state.stock_file);
-        QVERIFY(!app->state.output_path.empty());
+#ifdef _WIN32
+        QCOMPARE(app->state.output_path, "C:\\temp\\export");
+#else
+        const QString home = qEnvironmentVariable("HOME");
+        QCOMPARE(app->state.output_path,
+                 home.isEmpty() ? "/tmp/export" : home.toStdString() + "/temp/export");
+#endif
     }
 
     void widgets_have_their_parents_texts_and_fonts() {
@@ -184,6 +190,48 @@ class main_window_test : public QObject {
         // The file name label takes the row's width beside its Browse button.
         QVERIFY(in_window(*app->main_file_label).right() < in_window(*app->main_file_btn).left());
         QVERIFY(app->main_file_label->width() > 3 * app->main_file_btn->width());
+    }
+
+    // The background each button paints at rest, with the pointer on it and pressed; START
+    // ANALYSIS has no active background of its own.
+    void buttons_show_their_active_backgrounds_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("main Browse") << "main_file_btn"
+                                     << "#ff8c42"
+                                     << "#ff7a2e";
+        QTest::newRow("stock Browse") << "stock_file_btn"
+                                      << "#ff8c42"
+                                      << "#ff7a2e";
+        QTest::newRow("CLEAR ALL") << "clear_btn"
+                                   << "#6c757d"
+                                   << "#ffb347";
+        QTest::newRow("START ANALYSIS ready") << "run_btn"
+                                              << "#00a651"
+                                              << "#00a651";
+    }
+
+    void buttons_show_their_active_backgrounds() {
+        QFETCH(QString, button);
+        QFETCH(QString, rest);
+        QFETCH(QString, active);
+        services->file_answers = {"/data/main.xlsx"};
+        app->main_file_btn->click();
+        auto* widget = app->root->findChild<QPushButton*>(button);
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        // A corner of the pad, clear of the text.
+        const auto painted = [&] { return widget->grab().toImage().pixelColor(2, 2).name(); };
+        QCOMPARE(painted(), rest);
+        QTest::mouseMove(widget);
+        QVERIFY(widget->underMouse());
+        QCOMPARE(painted(), active);
+        QTest::mouseMove(app->root.get(), QPoint(1, 1));
+        QVERIFY(!widget->underMouse());
+        widget->setDown(true);
+        QCOMPARE(painted(), active);
+        widget->setDown(false);
     }
 
     void file_dialogs_ask_for_excel_files() {
