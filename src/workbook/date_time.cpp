@@ -8,7 +8,7 @@ namespace yov {
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
 constexpr std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
@@ -185,18 +185,26 @@ std::optional<double> serial_from_iso(std::string_view iso) {
 }
 
 std::string format_datetime(double serial) {
-    std::int64_t day = static_cast<std::int64_t>(std::floor(serial));
-    std::int64_t ms = std::llround((serial - static_cast<double>(day)) * kMsPerDay);
-    if (ms >= kMsPerDay) {
-        ++day;
-        ms -= kMsPerDay;
+    auto day = static_cast<std::int64_t>(std::floor(serial));
+    // A time typed to the second is stored as the nearest double, which lies below the exact
+    // value as often as above it. Cutting must not lose that second, so only the binary error
+    // of the serial itself is allowed for; any larger fraction of a second is cut.
+    const double slack = 2.0 * (std::nextafter(serial, kLastDateTimeSerial) - serial) * 86'400.0;
+    auto seconds = static_cast<std::int64_t>(
+        std::floor((serial - static_cast<double>(day)) * 86'400.0 + slack));
+    if (seconds >= kSecondsPerDay) {
+        if (day < 1) {
+            seconds = kSecondsPerDay - 1;
+        } else {
+            ++day;
+            seconds -= kSecondsPerDay;
+        }
     }
-    // A rounding up at the very end of 9999 would give a year no date format can show.
+    // A carry at the very end of 9999 would give a year no date format can show.
     if (day >= static_cast<std::int64_t>(kLastDateTimeSerial)) {
         day = static_cast<std::int64_t>(kLastDateTimeSerial) - 1;
-        ms = kMsPerDay - 1;
+        seconds = kSecondsPerDay - 1;
     }
-    const std::int64_t seconds = ms / 1000;
     const int hh = static_cast<int>(seconds / 3600);
     const int mm = static_cast<int>(seconds / 60 % 60);
     const int ss = static_cast<int>(seconds % 60);

@@ -16,8 +16,8 @@ inline constexpr double kLastDateTimeSerial = 2958466.0;  // 10000-01-01 00:00:0
 std::optional<double> serial_from_iso(std::string_view iso);
 
 // "YYYY-MM-DD HH:MM:SS", or "HH:MM:SS" for a serial below 1. Requires
-// 0 <= serial < kLastDateTimeSerial. The serial is taken to the millisecond and then cut,
-// not rounded, to the second.
+// 0 <= serial < kLastDateTimeSerial. The serial is cut, not rounded, to the second; only its
+// own binary representation error is allowed for.
 std::string format_datetime(double serial);
 
 }  // namespace yov

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -34,24 +35,47 @@ TEST(FormatDatetime, CalendarAndTimeOfDay) {
     }
 }
 
-TEST(FormatDatetime, TakesMillisecondsThenCutsToTheSecond) {
+TEST(FormatDatetime, CutsToTheSecond) {
     const FormatCase cases[] = {
         // 1.5 s past midnight: cut, not rounded, to the second.
         {40000.0 + 1.5 / 86400, "2009-07-06 00:00:01"},
         {40000.0 + 1.9994 / 86400, "2009-07-06 00:00:01"},
+        {40000.0 + 1.9996 / 86400, "2009-07-06 00:00:01"},
+        {0.5 + 0.9999 / 86400, "12:00:00"},
         // Float noise just below a whole second still reads as that second.
         {40000.0 + 0.99999999 / 86400, "2009-07-06 00:00:01"},
         {44197.0 + 59.9999999 / 86400, "2021-01-01 00:01:00"},
-        // A rounding that reaches the next midnight carries into the next day.
-        {44197.999999999, "2021-01-02 00:00:00"},
-        {59.9999999999, "1900-02-29 00:00:00"},
-        {0.9999999999, "1900-01-01 00:00:00"},
+        {2958000.0 + 43201.0 / 86400, "9998-09-22 12:00:01"},
+        // Microseconds before midnight are no float noise: the day and its last second stay.
+        {44197.999999999, "2021-01-01 23:59:59"},
+        {59.9999999999, "1900-02-28 23:59:59"},
+        {0.9999999999, "23:59:59"},
         {2958465.99998843, "9999-12-31 23:59:59"},
+        // Noise below the next midnight carries into the next day, but a time-only value
+        // stays one.
+        {std::nextafter(44198.0, 0.0), "2021-01-02 00:00:00"},
+        {std::nextafter(1.0, 0.0), "23:59:59"},
         // The very last representable instant stays within 9999.
         {std::nextafter(kLastDateTimeSerial, 0.0), "9999-12-31 23:59:59"},
     };
     for (const FormatCase& c : cases) {
         EXPECT_EQ(format_datetime(c.serial), c.text) << "serial " << c.serial;
+    }
+}
+
+TEST(FormatDatetime, EverySecondOfADayReadsBack) {
+    // Each whole second, stored as the nearest double, must print as itself at the start,
+    // the middle and the end of the calendar.
+    for (const double day : {0.0, 45000.0, 2958000.0}) {
+        for (int second = 0; second < 86'400; second += 7) {
+            const std::string text = format_datetime(day + second / 86'400.0);
+            const int hh = second / 3600;
+            const int mm = second / 60 % 60;
+            const int ss = second % 60;
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", hh, mm, ss);
+            ASSERT_EQ(text.substr(text.size() - 8), expected) << "day " << day;
+        }
     }
 }
 
