@@ -8,14 +8,15 @@ cd "$(dirname "$0")/.."
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-object="$out/windows_startup.o"
+object="$out/platform.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
-    -c src/app/gui/windows_startup.cpp -o "$object"
+    -c src/app/platform.cpp -o "$object"
 
 imports=$(x86_64-w64-mingw32-nm "$object")
-for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserModelID; do
+for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserModelID \
+    SetConsoleOutputCP GetCommandLineW CommandLineToArgvW; do
     if ! grep -q "__imp_${function}\$" <<<"$imports"; then
-        echo "windows_startup.cpp does not call ${function} when built for Windows" >&2
+        echo "platform.cpp does not call ${function} when built for Windows" >&2
         exit 1
     fi
 done

@@ -16,6 +16,7 @@
 #include "part_entry.h"
 #include "set_matching.h"
 #include "stock_index.h"
+#include "utf8_path.h"
 #include "xlsx_reader.h"
 
 namespace yov {
@@ -32,7 +33,7 @@ bool file_exists(const std::optional<std::string>& path) {
     if (!path || path->empty())
         return false;
     std::error_code ec;
-    return fs::exists(*path, ec);
+    return fs::exists(path_from_utf8(*path), ec);
 }
 
 // The message of the failure being handled; called only inside a catch block.
@@ -105,7 +106,7 @@ StockData load_stock(const app_state& state, analysis_view& view, std::ostream& 
 
 void create_export_folder(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(path, ec);
+    fs::create_directories(path_from_utf8(path), ec);
     if (ec)
         throw Error("Cannot create export folder '" + path + "': " + ec.message());
 }

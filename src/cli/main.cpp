@@ -6,15 +6,15 @@
 
 #include "app_state.h"
 #include "arguments.h"
-#include "console_encoding.h"
 #include "console_view.h"
+#include "platform.h"
 #include "run_driver.h"
+#include "utf8_path.h"
 
 int main(int argc, char** argv) {
     using namespace yov;
-    cli::use_utf8_console();
-    const cli::parsed_arguments parsed =
-        cli::parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    use_utf8_console();
+    const cli::parsed_arguments parsed = cli::parse_arguments(utf8_arguments(argc, argv));
     if (std::holds_alternative<cli::help_request>(parsed)) {
         std::cout << cli::usage_text();
         return 0;
@@ -31,9 +31,10 @@ int main(int argc, char** argv) {
     // Absolute, so that the summary and the last line name the folder and report wherever the
     // tool was started from.
     std::error_code ec;
-    const std::filesystem::path folder = args.output_folder.value_or(default_export_folder());
+    const std::filesystem::path folder =
+        path_from_utf8(args.output_folder.value_or(default_export_folder()));
     const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-    state.output_path = (ec ? folder : absolute).string();
+    state.output_path = path_to_utf8(ec ? folder : absolute);
 
     cli::console_view view(std::cout, std::cerr);
     const run_outcome outcome = run_analysis(state, view, std::cout, std::cerr);

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "report_rows.h"
 #include "report_writer.h"
+#include "utf8_path.h"
 
 namespace yov {
 
@@ -76,11 +77,11 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
         }
         stage = "write workbook";
         const std::filesystem::path path =
-            std::filesystem::path(output_path) / report_file_name(local_now());
+            path_from_utf8(output_path) / report_file_name(local_now());
         write_report_file(rows, path);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << colour_summary(rows) << "\n";
-        return path.string();
+        return path_to_utf8(path);
     } catch (const std::bad_alloc&) {
         out << "Could not create Pallet Report: out of memory\n";
         err << "Traceback: create_pallet_report > " << stage << ": out of memory\n";

@@ -13,6 +13,7 @@
 #include "error.h"
 #include "text_form.h"
 #include "text_limits.h"
+#include "utf8_path.h"
 
 namespace yov {
 
@@ -163,7 +164,7 @@ std::array<std::size_t, 7> column_widths(const report_rows& rows) {
 // package whose sheet breaks off; a whole sheet part ends with its closing element.
 void check_sheet_is_whole(const std::filesystem::path& path) {
     int error = 0;
-    zip_t* archive = zip_open(path.string().c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(path_to_utf8(path).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         throw Error("the saved workbook cannot be opened again");
     }
@@ -190,13 +191,13 @@ void check_sheet_is_whole(const std::filesystem::path& path) {
 }  // namespace
 
 void write_report_workbook(const report_rows& rows, const std::filesystem::path& path) {
-    std::string tmpdir = path.parent_path().string();
+    std::string tmpdir = path_to_utf8(path.parent_path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     // The writer's temporary data, as large as the sheet, stays on the report's own disk.
     options.tmpdir = tmpdir.empty() ? nullptr : tmpdir.data();
     errno = 0;
-    workbook_guard guard{workbook_new_opt(path.string().c_str(), &options)};
+    workbook_guard guard{workbook_new_opt(path_to_utf8(path).c_str(), &options)};
     if (guard.workbook == nullptr) {
         throw Error("cannot start the workbook" + system_reason());
     }

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "windows_startup.h"
+#include "platform.h"
 #include "yov_analyzer.h"
 
 int main(int argc, char** argv) {

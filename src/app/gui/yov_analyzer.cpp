@@ -19,7 +19,7 @@
 #include "pack_layout.h"
 #include "run_driver.h"
 #include "widget_style.h"
-#include "windows_startup.h"
+#include "platform.h"
 
 namespace yov {
 
