@@ -136,29 +136,27 @@ std::size_t pallet_width(const CellValue& pallet) {
 }
 
 // Each column as wide as its longest text, within bounds that keep the sheet readable.
-std::array<std::size_t, 7> column_widths(const report_rows& rows) {
-    std::array<std::size_t, 7> widths{};
-    for (std::size_t col = 0; col < kHeaders.size(); ++col) {
-        widths[col] = std::strlen(kHeaders[col]);
+class column_widths {
+  public:
+    column_widths() {
+        for (std::size_t col = 0; col < kHeaders.size(); ++col) {
+            widths_[col] = std::strlen(kHeaders[col]);
+        }
     }
-    const auto widen = [&](std::size_t col, std::size_t width) {
-        widths[col] = std::max(widths[col], width);
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const part_entry& e = rows.entry(i);
-        widen(0, pallet_width(e.Pallet));
-        widen(1, char_count(e.Artikelnr));
-        widen(2, char_count(e.RMABox));
-        widen(3, to_text(e.Status).size());
-        widen(4, char_count(rows.get_from_stock(i)));
-        widen(5, char_count(rows.find_other_parts(i)));
-        widen(6, char_count(rows.problem_info(i)));
+    void widen(std::size_t col, std::size_t width) { widths_[col] = std::max(widths_[col], width); }
+    // The widths set on the sheet; the writer keeps them apart from the rows, so they may follow
+    // the rows.
+    void apply(lxw_worksheet* sheet) const {
+        for (lxw_col_t col = 0; col < widths_.size(); ++col) {
+            const std::size_t width = std::min(widths_[col] + 2, kMaxColumnWidth);
+            check(worksheet_set_column(sheet, col, col, static_cast<double>(width), nullptr),
+                  "cannot set a column width");
+        }
     }
-    for (std::size_t& width : widths) {
-        width = std::min(width + 2, kMaxColumnWidth);
-    }
-    return widths;
-}
+
+  private:
+    std::array<std::size_t, 7> widths_{};
+};
 
 // The writer may not notice that its last writes of the sheet part failed and still save a
 // package whose sheet breaks off; a whole sheet part ends with its closing element.
@@ -212,11 +210,6 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
     format_set_bold(header);
     const row_formats formats = make_formats(guard.workbook);
 
-    const auto widths = column_widths(rows);
-    for (lxw_col_t col = 0; col < widths.size(); ++col) {
-        check(worksheet_set_column(sheet, col, col, static_cast<double>(widths[col]), nullptr),
-              "cannot set a column width");
-    }
     worksheet_freeze_panes(sheet, 1, 0);
     check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()), 6),
           "cannot set the autofilter");
@@ -225,19 +218,32 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
         check(worksheet_write_string(sheet, 0, col, kHeaders[col], header),
               "cannot write the header row");
     }
+    column_widths widths;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const part_entry& e = rows.entry(i);
         const auto row = static_cast<lxw_row_t>(i + 1);
         const auto colour = static_cast<std::size_t>(e.ColorCode);
         lxw_format* fill = formats.plain[colour];
+        const std::string_view status = to_text(e.Status);
+        const std::string& get_from_stock = rows.get_from_stock(i);
+        const std::string& find_other_parts = rows.find_other_parts(i);
+        const std::string_view problem_info = rows.problem_info(i);
         write_pallet(sheet, row, e.Pallet, formats, colour);
         write_text(sheet, row, 1, e.Artikelnr, fill);
         write_text(sheet, row, 2, e.RMABox, fill);
-        write_text(sheet, row, 3, to_text(e.Status), fill);
-        write_text(sheet, row, 4, rows.get_from_stock(i), fill);
-        write_text(sheet, row, 5, rows.find_other_parts(i), fill);
-        write_text(sheet, row, 6, rows.problem_info(i), fill);
+        write_text(sheet, row, 3, status, fill);
+        write_text(sheet, row, 4, get_from_stock, fill);
+        write_text(sheet, row, 5, find_other_parts, fill);
+        write_text(sheet, row, 6, problem_info, fill);
+        widths.widen(0, pallet_width(e.Pallet));
+        widths.widen(1, char_count(e.Artikelnr));
+        widths.widen(2, char_count(e.RMABox));
+        widths.widen(3, status.size());
+        widths.widen(4, char_count(get_from_stock));
+        widths.widen(5, char_count(find_other_parts));
+        widths.widen(6, char_count(problem_info));
     }
+    widths.apply(sheet);
 
     // The writer does not check its writes to the sheet's temporary file (a full disk, a file
     // size limit), so the last row is put there now and the file's error flag asked; closing
