@@ -42,7 +42,11 @@ class StylesHandler : public XmlHandler {
     void on_start(const XmlName& name, const char** attributes) override {
         if (!is_spreadsheet_namespace(name.ns))
             return;
-        if (name.local == "numFmt") {
+        // Differential formats (<dxfs>) hold numFmt elements of their own, for conditional
+        // formats; they are no cell formats.
+        if (name.local == "numFmts") {
+            in_num_fmts_ = true;
+        } else if (name.local == "numFmt" && in_num_fmts_) {
             const char* code = find_attribute(attributes, "formatCode");
             codes_[parse_id(find_attribute(attributes, "numFmtId"))] = code ? code : "";
         } else if (name.local == "cellXfs") {
@@ -54,6 +58,8 @@ class StylesHandler : public XmlHandler {
     void on_end(const XmlName& name) override {
         if (name.local == "cellXfs")
             in_cell_xfs_ = false;
+        else if (name.local == "numFmts")
+            in_num_fmts_ = false;
     }
     void on_text(std::string_view) override {}
 
@@ -61,12 +67,11 @@ class StylesHandler : public XmlHandler {
         std::vector<bool> flags;
         flags.reserve(xf_format_ids_.size());
         for (const int id : xf_format_ids_) {
-            bool date = is_builtin_date_format(id);
-            if (!date) {
-                const auto it = codes_.find(id);
-                date = it != codes_.end() && is_date_format_code(it->second);
-            }
-            flags.push_back(date);
+            // A code the workbook gives for an id replaces the built-in format of that id.
+            const auto it = codes_.find(id);
+            flags.push_back(it != codes_.end() && !it->second.empty()
+                                ? is_date_format_code(it->second)
+                                : is_builtin_date_format(id));
         }
         return DateStyles(std::move(flags));
     }
@@ -75,12 +80,14 @@ class StylesHandler : public XmlHandler {
     std::unordered_map<int, std::string> codes_;
     std::vector<int> xf_format_ids_;
     bool in_cell_xfs_ = false;
+    bool in_num_fmts_ = false;
 };
 
 }  // namespace
 
 bool is_builtin_date_format(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+    // 46 is [h]:mm:ss, an elapsed time.
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || id == 45 || id == 47 ||
            (id >= 50 && id <= 58);
 }
 

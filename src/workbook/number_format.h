@@ -9,7 +9,8 @@ namespace yov {
 
 class ZipPackage;
 
-// Whether a built-in number format id is a date or time format.
+// Whether a built-in number format id is a date or time format; the elapsed-time format 46
+// ([h]:mm:ss) is none.
 bool is_builtin_date_format(int id);
 
 // Whether a custom format code shows a date or time: a y, m, d, h or s outside quoted text,

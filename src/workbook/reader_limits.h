@@ -24,6 +24,8 @@ struct ReaderLimits {
     std::uint64_t text_bytes = 1ULL << 30;
     // Cells of the resulting table (rows times columns), and non-empty cells while reading.
     std::uint64_t table_cells = 1ULL << 24;
+    // Merged ranges of the worksheet.
+    std::size_t merged_ranges = 1ULL << 20;
 };
 
 // read_excel_file with other limits than the defaults.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "error.h"
 #include "header_names.h"
@@ -76,6 +77,15 @@ void SheetCells::add_text(std::uint32_t row, std::uint32_t column, std::string_v
     push({offset, row, static_cast<std::uint16_t>(column), Kind::text});
 }
 
+void SheetCells::add_merged_range(CellPosition first, CellPosition last) {
+    if (merged_.size() >= limits_.merged_ranges) {
+        throw Error("The worksheet has too many merged ranges (more than " +
+                    std::to_string(limits_.merged_ranges) + ")");
+    }
+    merged_.push_back({{std::min(first.row, last.row), std::min(first.column, last.column)},
+                       {std::max(first.row, last.row), std::max(first.column, last.column)}});
+}
+
 CellValue SheetCells::value_of(const Raw& raw) const {
     switch (raw.kind) {
         case Kind::number:
@@ -119,9 +129,46 @@ void SheetCells::sort_by_position() {
     blocks_.push_back(std::move(all));
 }
 
+// Requires the cells in position order. A sweep down the rows keeps the ranges begun so far by
+// their first column; ranges that have ended are dropped as they are met. Merged ranges do not
+// overlap, so only the nearest range beginning at or left of a cell's column can hold it.
+void SheetCells::drop_merged_cells() {
+    std::sort(merged_.begin(), merged_.end(),
+              [](const auto& a, const auto& b) { return a.first.row < b.first.row; });
+    std::multimap<std::uint32_t, const std::pair<CellPosition, CellPosition>*> begun;
+    std::size_t next = 0;
+    const auto hidden = [&](const Raw& raw) {
+        for (; next < merged_.size() && merged_[next].first.row <= raw.row; ++next) {
+            begun.emplace(merged_[next].first.column, &merged_[next]);
+        }
+        for (auto it = begun.upper_bound(raw.column); it != begun.begin();) {
+            --it;
+            const auto& [first, last] = *it->second;
+            if (last.row < raw.row) {
+                it = begun.erase(it);
+                continue;
+            }
+            return raw.column <= last.column &&
+                   (raw.row != first.row || raw.column != first.column);
+        }
+        return false;
+    };
+    for (auto& block : blocks_) {
+        std::size_t kept = 0;
+        for (const Raw& raw : block) {
+            if (!hidden(raw))
+                block[kept++] = raw;
+        }
+        block.resize(kept);
+    }
+    std::erase_if(blocks_, [](const std::vector<Raw>& block) { return block.empty(); });
+}
+
 Table SheetCells::build(const std::string& sheet_name) && {
     if (!ordered_)
         sort_by_position();
+    if (!merged_.empty())
+        drop_merged_cells();
     Table table;
     table.sheet_name = sheet_name;
     const auto empty = [&] { return Error("Worksheet '" + sheet_name + "' is empty"); };

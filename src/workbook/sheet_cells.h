@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "cell_reference.h"
 #include "reader_limits.h"
 #include "shared_strings.h"
 #include "table.h"
@@ -24,6 +26,9 @@ class SheetCells {
     // Requires index < the table's size.
     void add_shared_string(std::uint32_t row, std::uint32_t column, std::uint32_t index);
     void add_text(std::uint32_t row, std::uint32_t column, std::string_view text);
+    // A merged range, given by its top-left and bottom-right cells: only its top-left cell
+    // keeps a value. Fails when the sheet has more merged ranges than the limit.
+    void add_merged_range(CellPosition first, CellPosition last);
 
     // The table: the first row with a cell gives the headers, every later row with a cell is a
     // data row; the columns reach from the leftmost to the rightmost cell. A later cell at the
@@ -45,6 +50,7 @@ class SheetCells {
     void count_text(std::uint64_t bytes);
     CellValue value_of(const Raw& raw) const;
     void sort_by_position();
+    void drop_merged_cells();
 
     const SharedStrings& strings_;
     const ReaderLimits& limits_;
@@ -55,6 +61,7 @@ class SheetCells {
     // release them one by one.
     std::vector<std::vector<Raw>> blocks_;
     std::string texts_;  // texts that are no shared string, each behind its 4-byte length
+    std::vector<std::pair<CellPosition, CellPosition>> merged_;
     bool ordered_ = true;
     std::uint64_t last_position_ = 0;
 };

@@ -85,6 +85,8 @@ class WorksheetHandler : public XmlHandler {
         const std::string_view local = name.local;
         if (!in_sheet_data_) {
             in_sheet_data_ = local == "sheetData";
+            if (local == "mergeCell")
+                add_merged_range(find_attribute(attributes, "ref"));
             return;
         }
         if (local == "c") {
@@ -146,6 +148,20 @@ class WorksheetHandler : public XmlHandler {
             throw NotAWorksheet{};
         }
         throw Error("The sheet part holds no worksheet but <" + std::string(name.local) + ">");
+    }
+
+    // A range that is no pair of cell references merges nothing.
+    void add_merged_range(const char* ref) {
+        if (ref == nullptr)
+            return;
+        const std::string_view range(ref);
+        const std::size_t colon = range.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const auto first = parse_cell_reference(range.substr(0, colon));
+        const auto last = parse_cell_reference(range.substr(colon + 1));
+        if (first && last)
+            cells_.add_merged_range(*first, *last);
     }
 
     std::string cell_name() const { return column_letters(column_) + std::to_string(row_ + 1); }
@@ -291,9 +307,11 @@ class WorksheetHandler : public XmlHandler {
             cells_.add_text(row_, column_, value_);
             return;
         }
-        if (context_.date_styles.is_date(style_)) {
-            const double serial = context_.date1904 ? number + kDate1904Offset : number;
-            if (serial >= 0.0 && serial < kLastDateTimeSerial) {
+        if (context_.date_styles.is_date(style_) && number >= 0.0) {
+            // A serial below 1 is a time of day in either date system.
+            const double serial =
+                context_.date1904 && number >= 1.0 ? number + kDate1904Offset : number;
+            if (serial < kLastDateTimeSerial) {
                 cells_.add_datetime(row_, column_, serial);
                 return;
             }

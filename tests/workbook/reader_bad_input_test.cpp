@@ -209,6 +209,14 @@ TEST(ReaderBadInput, FailsWithAReasonThatNamesTheProblem) {
          zip_of(single_sheet("", test::shared_strings_xml("<si/><si/><si/>"))),
          "The workbook has too many shared strings (more than 2)",
          with([](ReaderLimits& l) { l.shared_strings = 2; })},
+        {"too many merged ranges",
+         zip_of(package_entries(
+             {{"S", std::string("<worksheet xmlns=\"") + test::kMainNs +
+                        R"("><sheetData/><mergeCells><mergeCell ref="A1:B1"/>)"
+                        R"(<mergeCell ref="A2:B2"/><mergeCell ref="A3:B3"/></mergeCells>)"
+                        "</worksheet>"}})),
+         "The worksheet has too many merged ranges (more than 2)",
+         with([](ReaderLimits& l) { l.merged_ranges = 2; })},
         {"too many zip entries", zip_of(good), "The zip archive has too many entries (more than 3)",
          with([](ReaderLimits& l) { l.zip_entries = 3; })},
         {"too much text",

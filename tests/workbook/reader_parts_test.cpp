@@ -72,7 +72,7 @@ TEST(ReaderNumberFormat, DateCodesAndElapsedTimes) {
     }
     for (const int id : {14, 22, 27, 36, 45, 47, 50, 58})
         EXPECT_TRUE(is_builtin_date_format(id)) << id;
-    for (const int id : {0, 1, 13, 23, 26, 37, 44, 48, 49, 59, 164}) {
+    for (const int id : {0, 1, 13, 23, 26, 37, 44, 46, 48, 49, 59, 164}) {
         EXPECT_FALSE(is_builtin_date_format(id)) << id;
     }
 }

@@ -203,48 +203,69 @@ TEST_F(ReaderTest, SharedStrings) {
 }
 
 TEST_F(ReaderTest, NumberFormatsDecideDateTimes) {
-    // Style i has the i-th format id; codes 164 and up are custom.
-    const std::string styles = test::styles_xml({0, 14, 22, 46, 164, 165, 166, 167, 168, 169},
-                                                {{164, "dd/mm/yyyy"},
-                                                 {165, "[h]:mm"},
-                                                 {166, "0.00"},
-                                                 {167, "&quot;d&quot;0"},
-                                                 {168, "[$-409]h:mm AM/PM;@"},
-                                                 {169, "#,##0_M_M_M"}});
+    // Style i has the i-th format id. A code given for an id below 164 replaces the built-in
+    // format of that id; an empty code does not, nor do the codes of conditional formats.
+    std::string styles = test::styles_xml({0, 14, 22, 46, 164, 165, 166, 167, 168, 169, 35, 59},
+                                          {{164, "dd/mm/yyyy"},
+                                           {165, "[h]:mm"},
+                                           {166, "0.00"},
+                                           {167, "&quot;d&quot;0"},
+                                           {168, "[$-409]h:mm AM/PM;@"},
+                                           {169, "#,##0_M_M_M"},
+                                           {35, "_ * #,##0.00_ ;_ * \\-#,##0.00_ "},
+                                           {59, "m/d"},
+                                           {22, ""}});
+    styles.insert(styles.find("</styleSheet>"),
+                  R"(<dxfs><dxf><numFmt numFmtId="14" formatCode="0.00%"/></dxf>)"
+                  R"(<dxf><numFmt numFmtId="164" formatCode="0.00"/></dxf></dxfs>)");
     std::string row2 = R"(<row r="2">)";
-    for (int s = 0; s < 10; ++s) {
+    for (int s = 0; s < 12; ++s) {
         row2 += "<c s=\"" + std::to_string(s) + "\"><v>45000.25</v></c>";
     }
     row2 += R"(<c s="99"><v>1</v></c><c s="1"><v>-1</v></c></row>)";
     const Table table = read_zip(
         single_sheet(R"(<row r="1"><c r="L1" t="b"><v>0</v></c></row>)" + row2, "", styles));
-    EXPECT_EQ(shown_rows(table), (Rows{{"n:45000.25", "d:45000.25", "d:45000.25", "d:45000.25",
-                                        "d:45000.25", "n:45000.25", "n:45000.25", "n:45000.25",
-                                        "d:45000.25", "n:45000.25", "n:1", "n:-1"}}));
+    EXPECT_EQ(shown_rows(table),
+              (Rows{{"n:45000.25", "d:45000.25", "d:45000.25", "n:45000.25", "d:45000.25",
+                     "n:45000.25", "n:45000.25", "n:45000.25", "d:45000.25", "n:45000.25",
+                     "n:45000.25", "d:45000.25", "n:1", "n:-1"}}));
 }
 
 TEST_F(ReaderTest, Date1904WorkbooksShiftDateCellsOnly) {
     const std::string data = R"(<row r="1"><c r="A1" t="b"><v>1</v></c></row>)"
-                             R"(<row r="2"><c r="A2" s="1"><v>0.5</v></c><c r="B2"><v>7</v></c>)"
-                             R"(<c r="C2" t="d"><v>1904-01-01</v></c></row>)";
+                             R"(<row r="2"><c r="A2" s="1"><v>1.5</v></c><c r="B2"><v>7</v></c>)"
+                             R"(<c r="C2" t="d"><v>1904-01-01</v></c><c r="D2" s="1"><v>0.25</v>)"
+                             R"(</c><c r="E2" s="1"><v>-1</v></c></row>)";
     const std::string styles = test::styles_xml({0, 14});
+    // A time of day (serial below 1) is the same time in either system; no date comes before
+    // the first day of a system.
     for (const char* flag : {"date1904=\"1\"", "date1904=\"true\""}) {
         SCOPED_TRACE(flag);
         EXPECT_EQ(shown_rows(read_zip(single_sheet(data, "", styles, flag))),
-                  (Rows{{"d:1462.5", "n:7", "d:1462"}}));
+                  (Rows{{"d:1463.5", "n:7", "d:1462", "d:0.25", "n:-1"}}));
     }
     EXPECT_EQ(shown_rows(read_zip(single_sheet(data, "", styles, "date1904=\"0\""))),
-              (Rows{{"d:0.5", "n:7", "d:1462"}}));
+              (Rows{{"d:1.5", "n:7", "d:1462", "d:0.25", "n:-1"}}));
 }
 
 TEST_F(ReaderTest, MergedRangesKeepTheirValueInTheTopLeftCell) {
+    // Values that writers leave in the other cells of a range are not shown by spreadsheets;
+    // a row left with nothing but such values is no data row. Ranges that name no pair of
+    // cells merge nothing.
     const Entries entries = test::package_entries(
-        {{"Sheet1", std::string("<worksheet xmlns=\"") + test::kMainNs +
-                        R"("><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c>)"
-                        R"(</row><row r="2"><c r="A2"><v>3</v></c></row><row r="3">)"
-                        R"(<c r="B3"><v>4</v></c></row></sheetData><mergeCells count="1">)"
-                        R"(<mergeCell ref="A2:B3"/></mergeCells></worksheet>)"}});
-    EXPECT_EQ(shown_rows(read_zip(entries)), (Rows{{"n:3", "-"}, {"-", "n:4"}}));
+        {{"Sheet1",
+          std::string("<worksheet xmlns=\"") + test::kMainNs +
+              R"("><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c>)"
+              R"(<c r="C1"><v>9</v></c></row><row r="2"><c r="A2"><v>3</v></c>)"
+              R"(<c r="B2"><v>8</v></c></row><row r="3"><c r="B3"><v>4</v></c>)"
+              R"(<c r="C3"><v>5</v></c></row><row r="4"><c r="B4"><v>6</v></c></row>)"
+              R"(<row r="5"><c r="A5"><v>7</v></c></row></sheetData>)"
+              R"(<mergeCells count="5"><mergeCell ref="C1:B1"/><mergeCell ref="A2:B3"/>)"
+              R"(<mergeCell ref="A4:B4"/><mergeCell ref="A5"/><mergeCell ref="A5:ZZZZ9"/>)"
+              R"(</mergeCells></worksheet>)"}});
+    const Table table = read_zip(entries);
+    EXPECT_EQ(table.headers, (Headers{"1", "2", "Column C"}));
+    EXPECT_EQ(shown_rows(table), (Rows{{"n:3", "-", "-"}, {"-", "-", "n:5"}, {"n:7", "-", "-"}}));
 }
 
 Entries replaced(Entries entries, const std::string& from, const std::string& to) {
