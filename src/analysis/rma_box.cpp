@@ -21,15 +21,21 @@ std::optional<std::int64_t> read_whole_number(std::string_view piece) {
     }
     if (piece.empty())
         return std::nullopt;
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max();
+    // Negative numbers are summed downwards, so that they saturate at the int64 minimum,
+    // whose magnitude no positive int64 holds.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     std::int64_t value = 0;
     for (const char c : piece) {
         if (c < '0' || c > '9')
             return std::nullopt;
         const int digit = c - '0';
-        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
+        if (negative)
+            value = value < (kMin + digit) / 10 ? kMin : value * 10 - digit;
+        else
+            value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
-    return negative ? -value : value;
+    return value;
 }
 
 }  // namespace

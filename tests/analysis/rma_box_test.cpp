@@ -101,7 +101,9 @@ TEST(RmaBox, SortNumberIsTheNumberBeforeTheFirstSlash) {
         {"123", 0},
         {"", 0},
         {"99999999999999999999999/3", kMax},
-        {"-99999999999999999999999/3", -kMax},
+        {"-99999999999999999999999/3", std::numeric_limits<std::int64_t>::min()},
+        {"-9223372036854775808/3", std::numeric_limits<std::int64_t>::min()},
+        {"-9223372036854775807/3", -kMax},
     };
     for (const auto& [text, number] : cases) {
         SCOPED_TRACE("label \"" + text + "\"");
