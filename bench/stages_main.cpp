@@ -1,0 +1,154 @@
+// yov-bench-stages: runs the stages of one analysis run in order, as the run driver calls them,
+// and prints the wall time and memory of each. The kernel's peak count is restarted at every
+// stage, so a peak taken from outside (/usr/bin/time) is that of the last stage only; the
+// "total" line gives the peak of the whole run.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "column_detection.h"
+#include "error.h"
+#include "pallet_report.h"
+#include "part_entry.h"
+#include "process_memory.h"
+#include "set_matching.h"
+#include "stock_index.h"
+#include "table.h"
+#include "xlsx_reader.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: yov-bench-stages MAIN.xlsx [--stock STOCK.xlsx] [--out DIR] [--keep]\n"
+    "  --out DIR   where the report is written (default /tmp); it is removed unless --keep\n";
+
+class StageClock {
+  public:
+    StageClock() {
+        std::printf("%-14s %9s %9s %9s %9s\n", "stage", "seconds", "peak_MB", "added_MB",
+                    "kept_MB");
+    }
+
+    template <typename Work>
+    auto run(const char* name, Work&& work) {
+        yov::bench::reset_peak_resident();
+        const double before = yov::bench::resident_mb();
+        const auto start = std::chrono::steady_clock::now();
+        struct Finish {
+            StageClock& clock;
+            const char* name;
+            double before;
+            std::chrono::steady_clock::time_point start;
+            ~Finish() {
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double peak = yov::bench::peak_resident_mb();
+                clock.total_ += seconds;
+                clock.peak_ = std::max(clock.peak_, peak);
+                std::printf("%-14s %9.3f %9.1f %9.1f %9.1f\n", name, seconds, peak, peak - before,
+                            yov::bench::resident_mb());
+                std::fflush(stdout);
+            }
+        } finish{*this, name, before, start};
+        return work();
+    }
+
+    double total() const { return total_; }
+    double peak() const { return peak_; }
+
+  private:
+    double total_ = 0;
+    double peak_ = 0;
+};
+
+void print_count(const char* name, std::size_t value) {
+    std::printf("count %s %zu\n", name, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string main_path;
+    std::string stock_path;
+    std::string out_dir = "/tmp";
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--keep") {
+            keep = true;
+        } else if ((arg == "--stock" || arg == "--out") && i + 1 < argc) {
+            (arg == "--stock" ? stock_path : out_dir) = argv[++i];
+        } else if (!arg.starts_with("--") && main_path.empty()) {
+            main_path = arg;
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
+    if (main_path.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+
+    // The stages' own diagnostic lines are kept apart from the figures.
+    std::ostringstream diagnostics;
+    try {
+        StageClock clock;
+        const yov::Table main_table =
+            clock.run("read_main", [&] { return yov::read_excel_file(main_path); });
+        const yov::ColumnMap column_map = clock.run("detect_main", [&] {
+            return yov::detect_column_names(main_table, "main", diagnostics);
+        });
+        yov::Table stock_table;
+        yov::StockData stock_data;
+        if (!stock_path.empty()) {
+            stock_table = clock.run("read_stock", [&] { return yov::read_excel_file(stock_path); });
+            const yov::ColumnMap stock_map = clock.run("detect_stock", [&] {
+                return yov::detect_column_names(stock_table, "stock", diagnostics);
+            });
+            stock_data = clock.run("load_stock", [&] {
+                return yov::load_stock_data(stock_table, stock_map, diagnostics);
+            });
+        }
+        const std::vector<yov::part_entry> entries = clock.run(
+            "analyze", [&] { return yov::analyze_parts(main_table, stock_data, column_map); });
+        std::ostringstream trace;
+        const std::optional<std::string> report = clock.run("report", [&] {
+            return yov::create_pallet_report(entries, out_dir, diagnostics, trace);
+        });
+        std::printf("%-14s %9.3f %9.1f\n", "total", clock.total(), clock.peak());
+
+        std::size_t report_rows = 0;
+        for (const yov::part_entry& entry : entries) {
+            if (entry.Status != yov::status_value::NEEDED_FROM_STOCK)
+                ++report_rows;
+        }
+        print_count("main_rows", main_table.row_count());
+        print_count("stock_rows", stock_table.row_count());
+        print_count("entries", entries.size());
+        print_count("report_rows", report_rows);
+        if (!report) {
+            std::cerr << diagnostics.str() << trace.str();
+            std::cerr << "yov-bench-stages: no report was written\n";
+            return 1;
+        }
+        std::printf("count report_bytes %ju\n",
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(*report)));
+        if (!keep)
+            std::filesystem::remove(*report);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << diagnostics.str();
+        std::cerr << "yov-bench-stages: " << e.what() << "\n";
+        return 1;
+    }
+}
