@@ -29,15 +29,10 @@ int box_total_of(std::string_view box) {
     return numbers ? numbers->total : 0;
 }
 
-// Orders entries by (article text, box text) for lookups by that pair.
-struct by_article_and_box {
-    static std::pair<std::string_view, std::string_view> key(const part_entry* e) {
-        return {e->Artikelnr, e->RMABox};
-    }
-    static std::pair<std::string_view, std::string_view> key(
-        const std::pair<std::string_view, std::string_view>& k) {
-        return k;
-    }
+// Orders entries by article text, for finding the range of one article.
+struct by_article {
+    static std::string_view key(const part_entry* e) { return e->Artikelnr; }
+    static std::string_view key(std::string_view article) { return article; }
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const {
         return key(a) < key(b);
@@ -189,44 +184,59 @@ std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end
             it->several_own_boxes = true;
         }
     }
-    std::vector<std::string> wanted;
-    for (const set_search& s : searches) {
-        for (int n = 1; n <= s.total; ++n) {
-            std::string box = canonical_box(n, s.total);
-            if (s.several_own_boxes || box != s.own_box) {
-                wanted.push_back(std::move(box));
+    const auto wanted = [&](std::string_view box) {
+        if (!is_canonical_box(box)) {
+            return false;
+        }
+        const int total = box_total_of(box);
+        for (const set_search& s : searches) {
+            if (s.total == total) {
+                return s.several_own_boxes || box != s.own_box;
             }
         }
-    }
-    std::sort(wanted.begin(), wanted.end());
+        return false;
+    };
 
-    // The index gives each box's pallets in text order, so the listing can stop once it is
-    // longer than a cell shows.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::size_t length = 0;
-    for (const std::string& box : wanted) {
-        const auto [first, last] = boxes_holding(article, box);
-        const std::string* previous = nullptr;
-        for (std::size_t k = first; k < last && length <= kCellTextBudgetBytes; ++k) {
-            if (boxes_[k]->Pallet == own_pallet) {
-                continue;
-            }
-            std::string text = pallet_text(boxes_[k]->Pallet);
-            if (previous != nullptr && *previous == text) {
-                continue;
-            }
-            length += box.size() + text.size() + 4;
-            pairs.emplace_back(box, std::move(text));
-            previous = &pairs.back().second;
+    // The index holds the article's boxes in text order and each box's pallets in text order,
+    // so one walk writes the listing in its final order and can stop once the text is longer
+    // than a cell shows.
+    const auto [first, last] = article_range(article);
+    std::string listing;
+    std::string_view box;
+    bool box_wanted = false;
+    bool box_listed = false;
+    std::string previous;
+    for (std::size_t k = first; k < last && listing.size() <= kCellTextBudgetBytes; ++k) {
+        const part_entry& e = *boxes_[k];
+        if (e.RMABox != box) {
+            box = e.RMABox;
+            box_wanted = wanted(box);
+            box_listed = false;
         }
+        if (!box_wanted || e.Pallet == own_pallet) {
+            continue;
+        }
+        std::string text = pallet_text(e.Pallet);
+        if (box_listed && text == previous) {
+            continue;
+        }
+        if (box_listed) {
+            listing.append(", ");
+        } else {
+            if (!listing.empty()) {
+                listing.append("; ");
+            }
+            listing.append(box).append(": ");
+        }
+        listing += text;
+        previous = std::move(text);
+        box_listed = true;
     }
-    return box_listing(std::move(pairs));
+    return listing;
 }
 
-std::pair<std::size_t, std::size_t> report_rows::boxes_holding(std::string_view article,
-                                                               std::string_view box) const {
-    const auto range = std::equal_range(boxes_.begin(), boxes_.end(), std::pair(article, box),
-                                        by_article_and_box{});
+std::pair<std::size_t, std::size_t> report_rows::article_range(std::string_view article) const {
+    const auto range = std::equal_range(boxes_.begin(), boxes_.end(), article, by_article{});
     return {static_cast<std::size_t>(range.first - boxes_.begin()),
             static_cast<std::size_t>(range.second - boxes_.begin())};
 }

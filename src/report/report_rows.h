@@ -53,9 +53,8 @@ class report_rows {
 
   private:
     std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
-    // The range of boxes_ that holds the box of the article.
-    std::pair<std::size_t, std::size_t> boxes_holding(std::string_view article,
-                                                      std::string_view box) const;
+    // The range of boxes_ that holds the boxes of the article.
+    std::pair<std::size_t, std::size_t> article_range(std::string_view article) const;
 
     std::vector<report_row> rows_;
     // Stock listing per article that has COMPLETABLE_WITH_STOCK rows and stock boxes.
