@@ -337,7 +337,9 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
     const ArticleGroups groups = group_by_article(main_table, columns.artikelnr);
 
     std::vector<part_entry> entries;
-    entries.reserve(main_table.row_count());
+    // Every row gives at most one entry and every stock box at most one box to fetch, so the
+    // vector never grows: growing would hold the entries twice for a moment.
+    entries.reserve(main_table.row_count() + stock_data.size());
     ArticleMatcher matcher(main_table, stock_data, columns, entries);
     std::vector<BoxedRow> rows;
     for (std::size_t g = 0; g < groups.articles.size(); ++g) {
