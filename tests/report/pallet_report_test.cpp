@@ -21,18 +21,10 @@ namespace fs = std::filesystem;
 using test::B;
 using test::D;
 using test::E;
+using test::files_in;
 using test::N;
 using test::T;
 using S = status_value;
-
-std::vector<std::string> files_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 part_entry stock(std::string article, std::string box, std::string location) {
     part_entry e = make_entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);

@@ -24,6 +24,7 @@ namespace yov {
 namespace {
 
 namespace fs = std::filesystem;
+using test::files_in;
 using test::T;
 using S = status_value;
 
@@ -46,15 +47,6 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> files_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(ReportFaults, MissingExportFolder) {

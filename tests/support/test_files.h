@@ -11,7 +11,7 @@ namespace yov::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -20,7 +20,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -42,14 +42,27 @@ void write_xlsx(const std::string& path, const std::vector<std::vector<CellValue
 void write_zip(const std::string& path,
                const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The names of the entries of a folder, sorted.
+std::vector<std::string> files_in(const std::filesystem::path& folder);
+
 // Writes raw bytes to a file.
 void write_bytes(const std::string& path, const std::string& bytes);
 
 // Shorthands for building rows.
-inline CellValue T(std::string s) { return CellValue::text(std::move(s)); }
-inline CellValue N(double d) { return CellValue::number(d); }
-inline CellValue B(bool b) { return CellValue::boolean(b); }
-inline CellValue D(double serial) { return CellValue::datetime(serial); }
-inline CellValue E() { return CellValue(); }
+inline CellValue T(std::string s) {
+    return CellValue::text(std::move(s));
+}
+inline CellValue N(double d) {
+    return CellValue::number(d);
+}
+inline CellValue B(bool b) {
+    return CellValue::boolean(b);
+}
+inline CellValue D(double serial) {
+    return CellValue::datetime(serial);
+}
+inline CellValue E() {
+    return CellValue();
+}
 
 }  // namespace yov::test
