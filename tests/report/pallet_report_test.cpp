@@ -197,7 +197,8 @@ TEST(PalletReport, WritesTheSortedColouredSheet) {
     };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (int col = 0; col < 7; ++col) {
-            const std::string ref = std::string(1, char('A' + col)) + std::to_string(r + 2);
+            std::string ref(1, static_cast<char>('A' + col));
+            ref.append(std::to_string(r + 2));
             const auto& cell = book.at(ref);
             EXPECT_EQ(cell.type, rows[r].cells[col].first) << ref;
             EXPECT_EQ(cell.value, rows[r].cells[col].second) << ref;

@@ -44,8 +44,8 @@ std::vector<std::string> shown(const std::vector<part_entry>& entries) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const part_entry& e = rows.entry(i);
-        const char* mark = e.Pallet.is_text() ? "'" : "";
-        out.push_back(mark + pallet_text(e.Pallet) + " | " + e.Artikelnr + " | " + e.RMABox +
+        std::string line = e.Pallet.is_text() ? "'" : "";
+        out.push_back(line.append(pallet_text(e.Pallet)) + " | " + e.Artikelnr + " | " + e.RMABox +
                       " | " + std::string(to_text(e.Status)) + " | " + rows.get_from_stock(i) +
                       " | " + rows.find_other_parts(i) + " | " + std::string(rows.problem_info(i)));
     }
@@ -57,8 +57,8 @@ std::vector<std::string> pallets_in_order(const std::vector<part_entry>& entries
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const part_entry& e = rows.entry(i);
-        out.push_back((e.Pallet.is_text() ? "'" : "") + pallet_text(e.Pallet) + " " + e.Artikelnr +
-                      " " + e.RMABox);
+        std::string line = e.Pallet.is_text() ? "'" : "";
+        out.push_back(line.append(pallet_text(e.Pallet)) + " " + e.Artikelnr + " " + e.RMABox);
     }
     return out;
 }
