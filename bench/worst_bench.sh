@@ -37,8 +37,8 @@ echo "Worst-input benchmark (yov-bench-stages per case; seconds and peak MB of e
 echo "added = the stage's growth of resident memory over its start; peak = the largest stage"
 echo "peak of resident memory; repeats: $REPEAT)"
 echo
-for spec in "${cases[@]}"; do
-    IFS='|' read -r name args what <<<"$spec"
+for case_line in "${cases[@]}"; do
+    IFS='|' read -r name args what <<<"$case_line"
     echo "  $name: $what"
     file="$OUT_DIR/worst-$name-$(printf '%s' "$args" | cksum | cut -d ' ' -f 1).xlsx"
     # shellcheck disable=SC2086
