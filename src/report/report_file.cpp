@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "report_writer.h"
+#include "utf8_path.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -21,8 +22,10 @@ namespace fs = std::filesystem;
 fs::path temporary_path(const fs::path& final_path) {
     std::random_device random;
     const auto tag = (static_cast<unsigned long long>(random()) << 32) ^ random();
-    return final_path.parent_path() /
-           (".~" + final_path.filename().string() + "." + std::to_string(tag) + ".tmp");
+    fs::path name(".~");
+    name += final_path.filename();
+    name += "." + std::to_string(tag) + ".tmp";
+    return final_path.parent_path() / name;
 }
 
 // Puts the file's content on disk before the rename makes it the report, so that a crash
@@ -35,7 +38,7 @@ void flush_to_disk(const fs::path& path) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throw Error("cannot flush " + path.string() + ": " + error.message());
+        throw Error("cannot flush " + path_to_utf8(path) + ": " + error.message());
     }
     ::close(fd);
 #else
@@ -49,7 +52,7 @@ void write_report_file(const report_rows& rows, const fs::path& final_path) {
     std::error_code error;
     const fs::path folder = final_path.parent_path();
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) {
-        throw Error("the export folder does not exist: " + folder.string());
+        throw Error("the export folder does not exist: " + path_to_utf8(folder));
     }
     const fs::path temporary = temporary_path(final_path);
     try {
@@ -57,7 +60,7 @@ void write_report_file(const report_rows& rows, const fs::path& final_path) {
         flush_to_disk(temporary);
         fs::rename(temporary, final_path, error);
         if (error) {
-            throw Error("cannot replace " + final_path.string() + ": " + error.message());
+            throw Error("cannot replace " + path_to_utf8(final_path) + ": " + error.message());
         }
     } catch (...) {
         fs::remove(temporary, error);
