@@ -24,7 +24,9 @@ fs::path temporary_path(const fs::path& final_path) {
     const auto tag = (static_cast<unsigned long long>(random()) << 32) ^ random();
     fs::path name(".~");
     name += final_path.filename();
-    name += "." + std::to_string(tag) + ".tmp";
+    name += ".";
+    name += std::to_string(tag);
+    name += ".tmp";
     return final_path.parent_path() / name;
 }
 
