@@ -331,6 +331,11 @@ class ArticleMatcher {
 
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map) {
+    return analyze_parts(main_table, stock_data, column_map, no_progress());
+}
+
+std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
+                                      const ColumnMap& column_map, Progress& progress) {
     const Columns columns{column_of(main_table, column_map, "pallet"),
                           column_of(main_table, column_map, "artikelnr"),
                           column_of(main_table, column_map, "rma_box")};
@@ -342,7 +347,10 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
     entries.reserve(main_table.row_count() + stock_data.size());
     ArticleMatcher matcher(main_table, stock_data, columns, entries);
     std::vector<BoxedRow> rows;
+    constexpr std::size_t kArticlesPerProgress = 1024;
     for (std::size_t g = 0; g < groups.articles.size(); ++g) {
+        if (g % kArticlesPerProgress == 0)
+            report_progress(progress, g, groups.articles.size());
         rows.clear();
         for (std::size_t i = 0; i < groups.rows.size(g); ++i) {
             const std::size_t r = groups.rows.at(g, i);
@@ -357,6 +365,7 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
         }
         matcher.match(groups.articles[g], rows);
     }
+    report_progress(progress, groups.articles.size(), groups.articles.size());
     return entries;
 }
 

@@ -4,6 +4,7 @@
 
 #include "column_detection.h"
 #include "part_entry.h"
+#include "progress.h"
 #include "stock_index.h"
 #include "table.h"
 
@@ -15,5 +16,9 @@ namespace yov {
 // table; throws Error otherwise. No table content makes it fail.
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map);
+// The same, reporting the articles matched to progress; throws Stopped when a stop is
+// requested.
+std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
+                                      const ColumnMap& column_map, Progress& progress);
 
 }  // namespace yov

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@ enum class run_button { main_file_btn, stock_file_btn, run_btn };
 
 // What the analysis run needs of a front end: the window, the console, or a test's recorder.
 class analysis_view {
-public:
+  public:
     virtual ~analysis_view() = default;
 
     // The status line: text and a palette colour key ("warning", "success", "accent").
@@ -25,6 +26,12 @@ public:
     virtual bool ask_yes_no(std::string_view title, std::string_view message) = 0;
     // Opens a folder with the desktop's file manager; throws Error when that fails.
     virtual void open_folder(const std::string& path) = 0;
+    // How far the current stage is: done of total units (bytes, articles, rows; total 0 when
+    // not known). stage names it ("Reading main workbook", ...). Called by the thread that
+    // runs the stage.
+    virtual void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) = 0;
+    // True once the user asked the running analysis to stop. May be called from any thread.
+    virtual bool stop_requested() const = 0;
 };
 
 }  // namespace yov

@@ -14,6 +14,7 @@
 #include "error.h"
 #include "pallet_report.h"
 #include "part_entry.h"
+#include "progress.h"
 #include "set_matching.h"
 #include "stock_index.h"
 #include "utf8_path.h"
@@ -74,6 +75,21 @@ std::string column_detection_message(const std::string& missing, const Table& ta
     return message;
 }
 
+// The progress of one stage, shown by the view under the stage's name; the view also tells
+// whether the user asked for a stop.
+class StageProgress final : public Progress {
+  public:
+    StageProgress(analysis_view& view, std::string_view stage) : view_(view), stage_(stage) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        view_.set_progress(stage_, done, total);
+    }
+    bool stop_requested() const override { return view_.stop_requested(); }
+
+  private:
+    analysis_view& view_;
+    std::string_view stage_;
+};
+
 void show_status(analysis_view& view, std::string_view text) {
     view.set_status(text, "warning");
     view.process_pending_events();
@@ -86,7 +102,8 @@ StockData load_stock(const app_state& state, analysis_view& view, std::ostream& 
         return stock_data;
     show_status(view, "📦 Loading stock pile data...");
     try {
-        const Table stock_table = read_excel_file(state.stock_file.value_or(""));
+        StageProgress progress(view, "Reading stock pile");
+        const Table stock_table = read_excel_file(state.stock_file.value_or(""), progress);
         const ColumnMap stock_column_map = detect_column_names(stock_table, "stock", out);
         const std::string missing = missing_columns(stock_column_map, kRequiredStockColumns);
         if (!missing.empty()) {
@@ -96,6 +113,8 @@ StockData load_stock(const app_state& state, analysis_view& view, std::ostream& 
         } else {
             stock_data = load_stock_data(stock_table, stock_column_map, out);
         }
+    } catch (const Stopped&) {
+        throw;
     } catch (...) {
         const std::string text = "Could not read stock file: " + current_failure_message();
         out << "Error: " << text << '\n';
@@ -141,7 +160,8 @@ void set_buttons(analysis_view& view, bool enabled, std::string_view run_backgro
 run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out,
                         std::ostream& err) {
     show_status(view, "⏳ Processing... Detecting column names...");
-    const Table main_table = read_excel_file(state.main_file.value_or(""));
+    StageProgress reading(view, "Reading main workbook");
+    const Table main_table = read_excel_file(state.main_file.value_or(""), reading);
     const ColumnMap column_map = detect_column_names(main_table, "main", out);
     const std::string missing = missing_columns(column_map, kRequiredMainColumns);
     if (!missing.empty()) {
@@ -152,13 +172,15 @@ run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out
     const StockData stock_data = load_stock(state, view, out);
 
     show_status(view, "🔍 Analyzing parts with set matching...");
+    StageProgress matching(view, "Matching sets");
     const std::vector<part_entry> all_parts_for_print =
-        analyze_parts(main_table, stock_data, column_map);
+        analyze_parts(main_table, stock_data, column_map, matching);
     create_export_folder(state.output_path);
 
     show_status(view, "📊 Generating PalletView report...");
+    StageProgress writing(view, "Writing report");
     std::optional<std::string> report_path =
-        create_pallet_report(all_parts_for_print, state.output_path, out, err);
+        create_pallet_report(all_parts_for_print, state.output_path, out, err, writing);
     if (!report_path || report_path->empty())
         throw Error("Failed to create PalletView report");
 
@@ -187,6 +209,8 @@ run_outcome run_analysis(app_state& state, analysis_view& view, std::ostream& ou
     run_outcome outcome{run_outcome::kind::failed, std::nullopt};
     try {
         outcome = guarded_run(state, view, out, err);
+    } catch (const Stopped&) {
+        outcome = {run_outcome::kind::stopped, std::nullopt};
     } catch (...) {
         const std::string message = current_failure_message();
         view.set_status("❌ Analysis failed", "accent");

@@ -15,6 +15,7 @@ struct run_outcome {
         column_detection,  // a required main column was not detected
         failed,            // the failure path: "Analysis Failed"
         completed,
+        stopped,  // the user asked for a stop: no report, no dialog
     };
     kind result = kind::refused;
     std::optional<std::string> report_path;  // the written report, on completion

@@ -14,6 +14,12 @@ void console_view::set_run_button_background(std::string_view /*color_key*/) {}
 
 void console_view::process_pending_events() {}
 
+void console_view::set_progress(std::string_view, std::uint64_t, std::uint64_t) {}
+
+bool console_view::stop_requested() const {
+    return false;
+}
+
 void console_view::show_warning(std::string_view title, std::string_view message) {
     out_.flush();
     err_ << title << ": " << message << std::endl;

@@ -66,6 +66,12 @@ std::string report_file_name(const std::tm& local_time) {
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err) {
+    return create_pallet_report(all_parts_for_print, output_path, out, err, no_progress());
+}
+
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress) {
     if (all_parts_for_print.empty()) {
         return std::nullopt;
     }
@@ -78,10 +84,12 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
         stage = "write workbook";
         const std::filesystem::path path =
             path_from_utf8(output_path) / report_file_name(local_now());
-        write_report_file(rows, path);
+        write_report_file(rows, path, progress);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << colour_summary(rows) << "\n";
         return path_to_utf8(path);
+    } catch (const Stopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         out << "Could not create Pallet Report: out of memory\n";
         err << "Traceback: create_pallet_report > " << stage << ": out of memory\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "part_entry.h"
+#include "progress.h"
 
 namespace yov {
 
@@ -20,5 +21,10 @@ std::string report_file_name(const std::tm& local_time);
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err);
+// The same, reporting the rows written to progress. A requested stop is no failure: it
+// prints nothing, removes the temporary file and passes Stopped on.
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress);
 
 }  // namespace yov

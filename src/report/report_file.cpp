@@ -50,7 +50,7 @@ void flush_to_disk(const fs::path& path) {
 
 }  // namespace
 
-void write_report_file(const report_rows& rows, const fs::path& final_path) {
+void write_report_file(const report_rows& rows, const fs::path& final_path, Progress& progress) {
     std::error_code error;
     const fs::path folder = final_path.parent_path();
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) {
@@ -58,7 +58,7 @@ void write_report_file(const report_rows& rows, const fs::path& final_path) {
     }
     const fs::path temporary = temporary_path(final_path);
     try {
-        write_report_workbook(rows, temporary);
+        write_report_workbook(rows, temporary, progress);
         flush_to_disk(temporary);
         fs::rename(temporary, final_path, error);
         if (error) {

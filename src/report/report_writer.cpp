@@ -188,7 +188,8 @@ void check_sheet_is_whole(const std::filesystem::path& path) {
 
 }  // namespace
 
-void write_report_workbook(const report_rows& rows, const std::filesystem::path& path) {
+void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
+                           Progress& progress) {
     std::string tmpdir = path_to_utf8(path.parent_path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -219,7 +220,10 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
               "cannot write the header row");
     }
     column_widths widths;
+    constexpr std::size_t kRowsPerProgress = 4096;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % kRowsPerProgress == 0)
+            report_progress(progress, i, rows.size());
         const part_entry& e = rows.entry(i);
         const auto row = static_cast<lxw_row_t>(i + 1);
         const auto colour = static_cast<std::size_t>(e.ColorCode);
@@ -259,6 +263,7 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
     errno = 0;
     check(workbook_close(workbook), "cannot save the workbook");
     check_sheet_is_whole(path);
+    report_progress(progress, rows.size(), rows.size());
 }
 
 }  // namespace yov

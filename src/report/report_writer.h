@@ -2,18 +2,23 @@
 
 #include <filesystem>
 
+#include "progress.h"
 #include "report_rows.h"
 
 namespace yov {
 
 // Writes the PalletView workbook of the rows as the new file path; the writer's own temporary
 // files go into the folder of path. Throws Error with the reason on any failure, which may
-// leave a partial file at path.
-void write_report_workbook(const report_rows& rows, const std::filesystem::path& path);
+// leave a partial file at path. Reports the rows written to progress; throws Stopped when a
+// stop is requested.
+void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
+                           Progress& progress);
 
 // Writes the PalletView workbook to final_path through a temporary file in the same folder,
 // renamed to final_path (replacing a file of that name) only once complete. Throws Error with
-// the reason on any failure; the temporary file is then removed and final_path is untouched.
-void write_report_file(const report_rows& rows, const std::filesystem::path& final_path);
+// the reason on any failure, Stopped on a requested stop; the temporary file is then removed
+// and final_path is untouched.
+void write_report_file(const report_rows& rows, const std::filesystem::path& final_path,
+                       Progress& progress);
 
 }  // namespace yov

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "progress.h"
 #include "table.h"
 
 namespace yov {
@@ -30,5 +31,7 @@ struct ReaderLimits {
 
 // read_excel_file with other limits than the defaults.
 Table read_excel_file(const std::string& file_path, const ReaderLimits& limits);
+Table read_excel_file(const std::string& file_path, const ReaderLimits& limits,
+                      Progress& progress);
 
 }  // namespace yov

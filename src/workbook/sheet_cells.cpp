@@ -200,6 +200,9 @@ Table SheetCells::build(const std::string& sheet_name) && {
 
     std::vector<std::string> header_texts(width);
     table.cells.reserve(data_rows * width);
+    table.row_numbers.reserve(data_rows);
+    table.header_row_number = header_row + 1;
+    table.first_column = first_column;
     std::size_t row_start = 0;
     bool in_header = true;
     previous_row = header_row;
@@ -210,6 +213,7 @@ Table SheetCells::build(const std::string& sheet_name) && {
                 previous_row = raw.row;
                 row_start = table.cells.size();
                 table.cells.resize(row_start + width);
+                table.row_numbers.push_back(raw.row + 1);
             }
             if (in_header) {
                 header_texts[raw.column - first_column] = text_form(value_of(raw));

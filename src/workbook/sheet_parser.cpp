@@ -67,9 +67,12 @@ bool parse_whole(std::string_view text, T& out) {
 
 class WorksheetHandler : public XmlHandler {
   public:
-    WorksheetHandler(const WorkbookContext& context, const ReaderLimits& limits)
+    WorksheetHandler(const WorkbookContext& context, const ReaderLimits& limits,
+                     const PartStream& stream, Progress& progress)
         : context_(context),
           limits_(limits),
+          stream_(stream),
+          progress_(progress),
           cells_(context.strings, limits, limits.text_bytes - context.strings.bytes()) {}
 
     SheetCells take_cells() && { return std::move(cells_); }
@@ -97,6 +100,8 @@ class WorksheetHandler : public XmlHandler {
                 collecting_ = &value_;
             }
         } else if (local == "row") {
+            if (++rows_seen_ % kRowsPerProgress == 0)
+                report_progress(progress_, stream_.bytes_read(), stream_.claimed_size());
             start_row(attributes);
         } else if (local == "is") {
             in_inline_ = in_cell_;
@@ -319,14 +324,20 @@ class WorksheetHandler : public XmlHandler {
         cells_.add_number(row_, column_, number);
     }
 
+    static constexpr std::uint64_t kRowsPerProgress = 4096;
+
     const WorkbookContext& context_;
     const ReaderLimits& limits_;
+    const PartStream& stream_;
+    Progress& progress_;
     SheetCells cells_;
 
     bool seen_root_ = false;
     bool in_sheet_data_ = false;
     std::uint32_t row_ = 0;
     std::uint32_t next_row_ = 0;
+    std::uint64_t rows_seen_ = 0;
+
     std::uint32_t column_ = 0;
     std::uint32_t next_column_ = 0;
 
@@ -345,16 +356,19 @@ class WorksheetHandler : public XmlHandler {
 }  // namespace
 
 std::optional<Table> read_worksheet(ZipPackage& package, const std::string& part,
-                                    const std::string& sheet_name, const WorkbookContext& context) {
+                                    const std::string& sheet_name, const WorkbookContext& context,
+                                    Progress& progress) {
     const ReaderLimits& limits = package.limits();
     PartStream stream = package.open_part(part, limits.streamed_part_bytes);
-    WorksheetHandler handler(context, limits);
+    WorksheetHandler handler(context, limits, stream, progress);
     try {
         parse_xml(stream, handler, limits.xml_depth);
     } catch (const NotAWorksheet&) {
         return std::nullopt;
     }
-    return std::move(handler).take_cells().build(sheet_name);
+    Table table = std::move(handler).take_cells().build(sheet_name);
+    report_progress(progress, stream.bytes_read(), stream.bytes_read());
+    return table;
 }
 
 }  // namespace yov

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "number_format.h"
+#include "progress.h"
 #include "shared_strings.h"
 #include "table.h"
 
@@ -21,8 +22,10 @@ struct WorkbookContext {
 // Streams a worksheet part into a table (see SheetCells::build for its shape). None when the
 // part turns out to be a chartsheet, dialog sheet or macro sheet. Fails on malformed XML, bad
 // cell references or shared-string indexes, positions beyond the sheet's limits, an empty
-// sheet, and when a limit of the package is exceeded.
+// sheet, and when a limit of the package is exceeded. Reports the part's inflated bytes to
+// progress; throws Stopped when a stop is requested.
 std::optional<Table> read_worksheet(ZipPackage& package, const std::string& part,
-                                    const std::string& sheet_name, const WorkbookContext& context);
+                                    const std::string& sheet_name, const WorkbookContext& context,
+                                    Progress& progress);
 
 }  // namespace yov

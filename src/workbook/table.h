@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,18 +18,27 @@ struct Table {
     std::string sheet_name;
     std::vector<std::string> headers;
     std::vector<CellValue> cells;
+    // Where the table stands in its sheet, as the spreadsheet numbers it: the header row's
+    // number (from 1), the sheet column of the first column (0 for column A), and the row number
+    // of each data row. A table made in code may leave row_numbers empty.
+    std::uint32_t header_row_number = 1;
+    std::uint32_t first_column = 0;
+    std::vector<std::uint32_t> row_numbers;
 
     std::size_t column_count() const { return headers.size(); }
     std::size_t row_count() const { return headers.empty() ? 0 : cells.size() / headers.size(); }
     std::span<const CellValue> row(std::size_t r) const {
         return {cells.data() + r * headers.size(), headers.size()};
     }
-    const CellValue& at(std::size_t r, std::size_t c) const { return cells[r * headers.size() + c]; }
+    const CellValue& at(std::size_t r, std::size_t c) const {
+        return cells[r * headers.size() + c];
+    }
 
     // The position of the column with this header, or none.
     std::optional<std::size_t> column_index(std::string_view header) const {
         for (std::size_t c = 0; c < headers.size(); ++c) {
-            if (headers[c] == header) return c;
+            if (headers[c] == header)
+                return c;
         }
         return std::nullopt;
     }

@@ -23,7 +23,8 @@ const Relationship* find_relationship(const std::vector<Relationship>& relations
     return it == relationships.end() ? nullptr : &*it;
 }
 
-Table read_first_worksheet(const std::string& file_path, const ReaderLimits& limits) {
+Table read_first_worksheet(const std::string& file_path, const ReaderLimits& limits,
+                           Progress& progress) {
     ZipPackage package = ZipPackage::open(file_path, limits);
     const std::string workbook_part = find_workbook_part(package);
     const WorkbookInfo workbook = read_workbook_info(package, workbook_part);
@@ -58,7 +59,8 @@ Table read_first_worksheet(const std::string& file_path, const ReaderLimits& lim
                               : DateStyles();
         }
         const WorkbookContext context{*strings, *date_styles, workbook.date1904};
-        if (auto table = read_worksheet(package, relationship->target, sheet.name, context)) {
+        if (auto table =
+                read_worksheet(package, relationship->target, sheet.name, context, progress)) {
             return std::move(*table);
         }
     }
@@ -67,9 +69,10 @@ Table read_first_worksheet(const std::string& file_path, const ReaderLimits& lim
 
 }  // namespace
 
-Table read_excel_file(const std::string& file_path, const ReaderLimits& limits) {
+Table read_excel_file(const std::string& file_path, const ReaderLimits& limits,
+                      Progress& progress) {
     try {
-        return read_first_worksheet(file_path, limits);
+        return read_first_worksheet(file_path, limits, progress);
     } catch (const Error& error) {
         throw Error(std::string("Error reading Excel file: ") + error.what());
     } catch (const std::bad_alloc&) {
@@ -77,8 +80,16 @@ Table read_excel_file(const std::string& file_path, const ReaderLimits& limits) 
     }
 }
 
+Table read_excel_file(const std::string& file_path, const ReaderLimits& limits) {
+    return read_excel_file(file_path, limits, no_progress());
+}
+
+Table read_excel_file(const std::string& file_path, Progress& progress) {
+    return read_excel_file(file_path, ReaderLimits{}, progress);
+}
+
 Table read_excel_file(const std::string& file_path) {
-    return read_excel_file(file_path, ReaderLimits{});
+    return read_excel_file(file_path, ReaderLimits{}, no_progress());
 }
 
 }  // namespace yov

@@ -41,15 +41,21 @@ std::string normalized_part_name(std::string_view name) {
     return out;
 }
 
-PartStream::PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap)
-    : package_(&package), file_(file), name_(std::move(name)), cap_(cap) {}
+PartStream::PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap,
+                       std::uint64_t claimed_size)
+    : package_(&package),
+      file_(file),
+      name_(std::move(name)),
+      cap_(cap),
+      claimed_size_(claimed_size) {}
 
 PartStream::PartStream(PartStream&& other) noexcept
     : package_(other.package_),
       file_(std::exchange(other.file_, nullptr)),
       name_(std::move(other.name_)),
       cap_(other.cap_),
-      read_(other.read_) {}
+      read_(other.read_),
+      claimed_size_(other.claimed_size_) {}
 
 PartStream::~PartStream() {
     if (file_ != nullptr)
@@ -139,10 +145,10 @@ PartStream ZipPackage::open_part(std::string_view part_name, std::uint64_t cap) 
         throw Error("Missing part: " + std::string(part_name));
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
-        stat.size > cap) {
+    const bool sized =
+        zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
+    if (sized && stat.size > cap)
         throw Error(too_large(part_name, cap));
-    }
     zip_file_t* file = zip_fopen_index(archive_, *index, 0);
     if (file == nullptr) {
         zip_error_t* error = zip_get_error(archive_);
@@ -151,7 +157,7 @@ PartStream ZipPackage::open_part(std::string_view part_name, std::uint64_t cap) 
         }
         throw Error(damaged_part(part_name, zip_error_strerror(error)));
     }
-    return PartStream(*this, file, std::string(part_name), cap);
+    return PartStream(*this, file, std::string(part_name), cap, sized ? stat.size : 0);
 }
 
 std::string ZipPackage::read_small_part(std::string_view part_name) {

@@ -25,18 +25,24 @@ class PartStream {
     ~PartStream();
 
     const std::string& name() const { return name_; }
+    // The inflated bytes read so far, and the inflated size the archive claims (0 when it
+    // claims none): a measure of progress, never a bound.
+    std::uint64_t bytes_read() const { return read_; }
+    std::uint64_t claimed_size() const { return claimed_size_; }
     // Fills up to size bytes of buffer; 0 at the end of the part.
     std::size_t read(char* buffer, std::size_t size);
 
   private:
     friend class ZipPackage;
-    PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap);
+    PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap,
+               std::uint64_t claimed_size);
 
     ZipPackage* package_;
     zip_file* file_;
     std::string name_;
     std::uint64_t cap_;
     std::uint64_t read_ = 0;
+    std::uint64_t claimed_size_ = 0;
 };
 
 // A zip archive opened for reading its parts by name. Names are looked up as a package does:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,11 @@ class recording_view final : public analysis_view {
     std::function<void(int n)> during_events;
     // When set, open_folder throws Error with this message.
     std::optional<std::string> open_failure;
+    // Progress is not recorded among the calls: per stage, the last done and total reported.
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>, std::less<>> progress;
+    // Runs inside every set_progress, as a click during a long stage would.
+    std::function<void(std::string_view stage, std::uint64_t done)> during_progress;
+    bool stop = false;
 
     void set_status(std::string_view text, std::string_view color_key) override {
         record("status ", color_key, ": ", text);
@@ -54,6 +61,13 @@ class recording_view final : public analysis_view {
         if (open_failure)
             throw Error(*open_failure);
     }
+
+    void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) override {
+        progress[std::string(stage)] = {done, total};
+        if (during_progress)
+            during_progress(stage, done);
+    }
+    bool stop_requested() const override { return stop; }
 
     // The recorded lines that begin with prefix.
     std::vector<std::string> with_prefix(std::string_view prefix) const {

@@ -68,7 +68,7 @@ TEST(ReportFaults, ReadOnlyReportOfTheSameNameIsReplacedWhole) {
     write_file(report, "earlier report");
     fs::permissions(report, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto entries = many_entries(10);
-    write_report_file(report_rows(entries), report);
+    write_report_file(report_rows(entries), report, no_progress());
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{report.filename().string()});
     const auto book = test::inspect_xlsx(report.string());
     EXPECT_TRUE(book.ok);
@@ -81,7 +81,7 @@ TEST(ReportFaults, NameTakenByAFolderFailsAndKeepsIt) {
     fs::create_directory(report);
     write_file(report / "inside.txt", "kept");
     const auto entries = many_entries(10);
-    EXPECT_THROW(write_report_file(report_rows(entries), report), Error);
+    EXPECT_THROW(write_report_file(report_rows(entries), report, no_progress()), Error);
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{report.filename().string()});
     EXPECT_EQ(read_file(report / "inside.txt"), "kept");
 }
@@ -148,7 +148,7 @@ TEST(ReportFaults, RunKilledWhileWritingLeavesTheEarlierReport) {
     const pid_t child = fork();
     if (child == 0) {
         try {
-            write_report_file(rows, report);
+            write_report_file(rows, report, no_progress());
         } catch (...) {
             _exit(1);
         }

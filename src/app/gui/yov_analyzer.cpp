@@ -344,6 +344,10 @@ void YOVAnalyzer::set_run_button_background(std::string_view color_key) {
     apply_style(*run_btn, run_button_style(color(color_key)));
 }
 
+void YOVAnalyzer::set_progress(std::string_view, std::uint64_t, std::uint64_t) {}
+
+bool YOVAnalyzer::stop_requested() const { return false; }
+
 void YOVAnalyzer::process_pending_events() {
     QCoreApplication::processEvents();
 }

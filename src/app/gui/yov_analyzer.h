@@ -50,6 +50,8 @@ class YOVAnalyzer final : public analysis_view {
     void show_error(std::string_view title, std::string_view message) override;
     bool ask_yes_no(std::string_view title, std::string_view message) override;
     void open_folder(const std::string& path) override;
+    void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) override;
+    bool stop_requested() const override;
 
     static constexpr const auto& colors = yov::colors;
 
