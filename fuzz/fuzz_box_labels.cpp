@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "cell_value.h"
 #include "date_time.h"
@@ -98,51 +99,91 @@ std::string_view model_trim(std::string_view s) {
     return s;
 }
 
-// Optional white space, optional sign, ASCII digits, optional white space; saturating.
-std::optional<std::int64_t> model_whole_number(std::string_view piece) {
-    piece = model_trim(piece);
+// The model reads labels the way the rules state them, on texts of digits rather than on
+// machine integers: a label is cut at every "/", a piece is a sign and a run of digits inside
+// white space, and numbers are compared as digit strings, so that no overflow can hide a
+// difference from the parser's arithmetic.
+struct ModelNumber {
     bool negative = false;
+    std::string digits;  // without leading zeros; "0" for zero
+};
+
+std::optional<ModelNumber> model_number_of(std::string_view piece) {
+    piece = model_trim(piece);
+    ModelNumber number;
     if (!piece.empty() && (piece[0] == '+' || piece[0] == '-')) {
-        negative = piece[0] == '-';
+        number.negative = piece[0] == '-';
         piece.remove_prefix(1);
     }
-    if (piece.empty())
+    if (piece.empty() ||
+        !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    std::int64_t value = 0;
-    for (char ch : piece) {
-        if (ch < '0' || ch > '9')
-            return std::nullopt;
-        const int digit = ch - '0';
-        if (negative) {
-            value = value < (kMin + digit) / 10 ? kMin : value * 10 - digit;
-        } else {
-            value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-        }
     }
-    return value;
+    const std::size_t first = piece.find_first_not_of('0');
+    number.digits = first == std::string_view::npos ? "0" : std::string(piece.substr(first));
+    if (number.digits == "0")
+        number.negative = false;
+    return number;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compare(const ModelNumber& a, const ModelNumber& b) {
+    if (a.negative != b.negative)
+        return a.negative ? -1 : 1;
+    int magnitude = a.digits.size() != b.digits.size()
+                        ? (a.digits.size() < b.digits.size() ? -1 : 1)
+                        : a.digits.compare(b.digits);
+    magnitude = magnitude < 0 ? -1 : (magnitude > 0 ? 1 : 0);
+    return a.negative ? -magnitude : magnitude;
+}
+
+ModelNumber model_literal(long long value) {
+    return *model_number_of(std::to_string(value));
+}
+
+std::vector<std::string_view> cut_at_slashes(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = text.find('/', from);
+        pieces.push_back(text.substr(from, slash - from));
+        if (slash == std::string_view::npos)
+            return pieces;
+        from = slash + 1;
+    }
 }
 
 std::optional<yov::rma_box_numbers> model_parse(std::string_view text) {
-    const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos) {
+    const std::vector<std::string_view> pieces = cut_at_slashes(text);
+    if (pieces.size() != 2)
         return std::nullopt;
-    }
-    auto current = model_whole_number(text.substr(0, slash));
-    auto total = model_whole_number(text.substr(slash + 1));
+    const auto current = model_number_of(pieces[0]);
+    const auto total = model_number_of(pieces[1]);
     if (!current || !total)
         return std::nullopt;
-    if (*current < 1 || *current > *total || *total > yov::kMaxBoxTotal)
+    if (compare(*current, model_literal(1)) < 0 || compare(*current, *total) > 0 ||
+        compare(*total, model_literal(yov::kMaxBoxTotal)) > 0) {
         return std::nullopt;
-    return yov::rma_box_numbers{static_cast<int>(*current), static_cast<int>(*total)};
+    }
+    return yov::rma_box_numbers{std::stoi(current->digits), std::stoi(total->digits)};
 }
 
+// The number before the first "/", held to the int64 range.
 std::int64_t model_sort_number(std::string_view text) {
-    const std::size_t slash = text.find('/');
-    if (slash == std::string_view::npos)
+    const std::vector<std::string_view> pieces = cut_at_slashes(text);
+    if (pieces.size() < 2)
         return 0;
-    return model_whole_number(text.substr(0, slash)).value_or(0);
+    const auto number = model_number_of(pieces[0]);
+    if (!number)
+        return 0;
+    const ModelNumber highest = model_literal(std::numeric_limits<std::int64_t>::max());
+    if (compare(*number, highest) > 0)
+        return std::numeric_limits<std::int64_t>::max();
+    ModelNumber lowest{true, highest.digits};
+    lowest.digits.back() = '8';  // the magnitude of the int64 minimum ends in 8, not 7
+    if (compare(*number, lowest) <= 0)
+        return std::numeric_limits<std::int64_t>::min();
+    const std::int64_t magnitude = std::stoll(number->digits);
+    return number->negative ? -magnitude : magnitude;
 }
 
 std::string model_lower(std::string_view s) {
