@@ -8,7 +8,7 @@
 
 #include "error.h"
 #include "report_rows.h"
-#include "report_writer.h"
+#include "report_file.h"
 #include "utf8_path.h"
 
 namespace yov {
@@ -82,9 +82,8 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
             throw Error("no report rows: every entry is a box needed from stock");
         }
         stage = "write workbook";
-        const std::filesystem::path path =
-            path_from_utf8(output_path) / report_file_name(local_now());
-        write_report_file(rows, path, progress);
+        const std::filesystem::path path = write_report_file(
+            rows, path_from_utf8(output_path) / report_file_name(local_now()), progress);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << colour_summary(rows) << "\n";
         return path_to_utf8(path);

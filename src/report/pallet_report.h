@@ -14,8 +14,9 @@ namespace yov {
 // "YOV_<YYYYmmdd_HHMMSS>_PalletView.xlsx" for a local time.
 std::string report_file_name(const std::tm& local_time);
 
-// Writes the PalletView workbook of the entries into the existing folder output_path and gives
-// its full path. Gives none, writing no file and printing nothing, for an empty list. Any
+// Writes the PalletView workbook of the entries into the existing folder output_path, named
+// after the local time ("(2)", "(3)", ... behind the name when it is taken), and gives its full
+// path. Gives none, writing no file and printing nothing, for an empty list. Any
 // failure prints "Could not create Pallet Report: <reason>" to out and a trace to err and gives
 // none; no failure is passed on, and no partial report is left behind.
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,

@@ -14,11 +14,4 @@ namespace yov {
 void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
                            Progress& progress);
 
-// Writes the PalletView workbook to final_path through a temporary file in the same folder,
-// renamed to final_path (replacing a file of that name) only once complete. Throws Error with
-// the reason on any failure, Stopped on a requested stop; the temporary file is then removed
-// and final_path is untouched.
-void write_report_file(const report_rows& rows, const std::filesystem::path& final_path,
-                       Progress& progress);
-
 }  // namespace yov

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -84,16 +83,7 @@ bool holds_encrypted_package(std::ifstream& in) {
 }  // namespace
 
 void require_zip_signature(const std::string& path) {
-    if (path.empty())
-        throw Error("No file selected");
-    const std::filesystem::path file = path_from_utf8(path);
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(status))
-        throw Error("File not found: " + path);
-    if (std::filesystem::is_directory(status))
-        throw Error("Not a file but a folder: " + path);
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     if (!in)
         throw Error("Cannot open the file: " + path);
     std::array<unsigned char, 8> magic{};

@@ -8,6 +8,7 @@
 #include "number_format.h"
 #include "package_parts.h"
 #include "reader_limits.h"
+#include "regular_file.h"
 #include "shared_strings.h"
 #include "sheet_parser.h"
 #include "zip_package.h"
@@ -72,6 +73,7 @@ Table read_first_worksheet(const std::string& file_path, const ReaderLimits& lim
 Table read_excel_file(const std::string& file_path, const ReaderLimits& limits,
                       Progress& progress) {
     try {
+        require_regular_file(file_path);
         return read_first_worksheet(file_path, limits, progress);
     } catch (const Error& error) {
         throw Error(std::string("Error reading Excel file: ") + error.what());

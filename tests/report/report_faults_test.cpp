@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,7 @@
 #include "inspected_workbook.h"
 #include "pallet_report.h"
 #include "report_rows.h"
-#include "report_writer.h"
+#include "report_file.h"
 #include "test_files.h"
 
 namespace yov {
@@ -32,8 +33,13 @@ std::vector<part_entry> many_entries(int count) {
     std::vector<part_entry> entries;
     entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        entries.push_back(make_entry(T("P" + std::to_string(i % 977)), "ART-" + std::to_string(i),
-                                     i % 2 == 0 ? "1/2" : "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
+        // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on "P" + text.
+        std::string pallet = "P";
+        pallet += std::to_string(i % 977);
+        std::string article = "ART-";
+        article += std::to_string(i);
+        entries.push_back(make_entry(T(pallet), article, i % 2 == 0 ? "1/2" : "2/2",
+                                     S::COMPLETE_SET_SPLIT_PALLETS));
     }
     return entries;
 }
@@ -60,30 +66,86 @@ TEST(ReportFaults, MissingExportFolder) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST(ReportFaults, ReadOnlyReportOfTheSameNameIsReplacedWhole) {
-    // The rename replaces the name in the folder, which a read-only file does not prevent on
-    // this platform; the old content is never opened for writing.
-    test::TempDir dir;
-    const fs::path report = dir.path() / "YOV_20250101_000000_PalletView.xlsx";
-    write_file(report, "earlier report");
-    fs::permissions(report, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+TEST(ReportFaults, ATakenNameIsNeverReplacedButNumbered) {
+    const std::string base = "YOV_20250101_000000_PalletView";
+    enum class Kind { read_only_file, folder, dangling_link };
+    struct Case {
+        std::vector<std::pair<std::string, Kind>> taken;
+        std::string written;
+    };
+    const std::vector<Case> cases{
+        {{}, base + ".xlsx"},
+        {{{base + ".xlsx", Kind::read_only_file}}, base + " (2).xlsx"},
+        {{{base + ".xlsx", Kind::folder}}, base + " (2).xlsx"},
+        {{{base + ".xlsx", Kind::dangling_link}}, base + " (2).xlsx"},
+        {{{base + ".xlsx", Kind::read_only_file}, {base + " (2).xlsx", Kind::read_only_file}},
+         base + " (3).xlsx"},
+        {{{base + ".xlsx", Kind::read_only_file}, {base + " (3).xlsx", Kind::read_only_file}},
+         base + " (2).xlsx"},
+    };
     const auto entries = many_entries(10);
-    write_report_file(report_rows(entries), report, no_progress());
-    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{report.filename().string()});
-    const auto book = test::inspect_xlsx(report.string());
-    EXPECT_TRUE(book.ok);
-    EXPECT_EQ(book.max_row, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        test::TempDir dir;
+        std::vector<std::string> expected_files{c.written};
+        for (const auto& [name, kind] : c.taken) {
+            const fs::path path = dir.path() / name;
+            expected_files.push_back(name);
+            if (kind == Kind::read_only_file) {
+                write_file(path, "earlier report");
+                fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+            } else if (kind == Kind::folder) {
+                fs::create_directory(path);
+                write_file(path / "inside.txt", "kept");
+            } else {
+                fs::create_symlink(dir.path() / "gone", path);
+            }
+        }
+        const fs::path written =
+            write_report_file(report_rows(entries), dir.path() / (base + ".xlsx"), no_progress());
+
+        EXPECT_EQ(written, dir.path() / c.written);
+        std::sort(expected_files.begin(), expected_files.end());
+        EXPECT_EQ(files_in(dir.path()), expected_files);
+        for (const auto& [name, kind] : c.taken) {
+            if (kind == Kind::read_only_file) {
+                EXPECT_EQ(read_file(dir.path() / name), "earlier report") << name;
+            } else if (kind == Kind::folder) {
+                EXPECT_EQ(read_file(dir.path() / name / "inside.txt"), "kept") << name;
+            }
+        }
+        const auto book = test::inspect_xlsx(written.string());
+        EXPECT_TRUE(book.ok);
+        EXPECT_EQ(book.max_row, 11);
+    }
 }
 
-TEST(ReportFaults, NameTakenByAFolderFailsAndKeepsIt) {
+TEST(ReportFaults, ReportsOfTheSameSecondKeepEachOther) {
+    // Writers in parallel into one folder under one name, as runs started together are.
     test::TempDir dir;
-    const fs::path report = dir.path() / "YOV_20250101_000000_PalletView.xlsx";
-    fs::create_directory(report);
-    write_file(report / "inside.txt", "kept");
-    const auto entries = many_entries(10);
-    EXPECT_THROW(write_report_file(report_rows(entries), report, no_progress()), Error);
-    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{report.filename().string()});
-    EXPECT_EQ(read_file(report / "inside.txt"), "kept");
+    const fs::path preferred = dir.path() / "YOV_20250101_000000_PalletView.xlsx";
+    const auto entries = many_entries(2000);
+    const report_rows rows(entries);
+    constexpr int kWriters = 6;
+    std::vector<fs::path> written(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back(
+            [&, i] { written[i] = write_report_file(rows, preferred, no_progress()); });
+    }
+    for (auto& writer : writers)
+        writer.join();
+
+    std::vector<std::string> names;
+    for (const fs::path& path : written)
+        names.push_back(path.filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, files_in(dir.path()));
+    std::vector<std::string> expected{preferred.filename().string()};
+    for (int n = 2; n <= kWriters; ++n)
+        expected.push_back("YOV_20250101_000000_PalletView (" + std::to_string(n) + ").xlsx");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(ReportFaults, ReadOnlyFolder) {
@@ -169,15 +231,17 @@ TEST(ReportFaults, RunKilledWhileWritingLeavesTheEarlierReport) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    if (read_file(report) != "earlier report") {
-        // The child got to its rename first: then the report is whole.
-        EXPECT_TRUE(test::inspect_xlsx(report.string()).ok);
+    EXPECT_EQ(read_file(report), "earlier report");
+    const fs::path next = dir.path() / "YOV_20250101_000000_PalletView (2).xlsx";
+    if (fs::exists(next)) {
+        // The child got to its rename first: then its report is whole.
+        EXPECT_TRUE(test::inspect_xlsx(next.string()).ok);
     }
     // A kill may leave temporaries behind (ours, or libxlsxwriter's "tmp.*" between its create
     // and unlink), but never another file.
     for (const auto& name : files_in(dir.path())) {
-        EXPECT_TRUE(name == report.filename().string() || name.rfind(".~", 0) == 0 ||
-                    name.rfind("tmp.", 0) == 0)
+        EXPECT_TRUE(name == report.filename().string() || name == next.filename().string() ||
+                    name.rfind(".~", 0) == 0 || name.rfind("tmp.", 0) == 0)
             << name;
     }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,28 @@ TEST(ReaderBadInput, AFolderIsNoWorkbook) {
             }
         },
         Error);
+}
+
+TEST(ReaderBadInput, SpecialFilesAreRefusedWithoutBeingOpened) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("inventory.xlsx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Opening the FIFO would block until a writer comes, and reading the devices would end in
+    // an empty or endless file; the reader must say what the path is before any of that.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {fifo, "Not a file but a FIFO: "},
+        {"/dev/null", "Not a file but a device: "},
+        {"/dev/zero", "Not a file but a device: "},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            read_excel_file(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), "Error reading Excel file: " + reason + path);
+        }
+    }
 }
 
 }  // namespace
