@@ -8,8 +8,13 @@
 // windows.h first: the shell headers rely on what it defines.
 #include <windows.h>
 
+#include <io.h>
 #include <shellapi.h>
 #include <shobjidl.h>
+
+#include <cstdio>
+#else
+#include <unistd.h>
 #endif
 
 namespace yov {
@@ -28,6 +33,10 @@ void set_app_user_model_id() {
 void use_utf8_console() {
     // A console that cannot switch keeps its code page; the output is then only less readable.
     SetConsoleOutputCP(CP_UTF8);
+}
+
+bool stderr_is_terminal() {
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 namespace {
@@ -62,6 +71,10 @@ void hide_console_window() {}
 void set_app_user_model_id() {}
 
 void use_utf8_console() {}
+
+bool stderr_is_terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -1,23 +1,36 @@
 #include "arguments.h"
 
+#include <string_view>
+
 namespace yov::cli {
 
 namespace {
 
-// Takes the value of an option that needs one; a value may not be empty, since an empty path
-// names no file or folder.
-bool take_value(const std::vector<std::string>& args, std::size_t& i,
-                std::optional<std::string>& slot, std::string& reason) {
-    const std::string& option = args[i];
+// Takes the value of an option that needs one, given as "--opt=VALUE" (inline) or as the next
+// argument. A value may not be empty, since an empty path names no file or folder, nor begin
+// with "--": that is the next option, the value being forgotten.
+bool take_value(const std::vector<std::string>& args, std::size_t& i, std::string_view option,
+                const std::optional<std::string>& inline_value, std::optional<std::string>& slot,
+                std::string& reason) {
     if (slot) {
-        reason = option + " given twice";
+        reason = std::string(option) + " given twice";
         return false;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-        reason = option + " needs a value";
+    std::string value;
+    if (inline_value) {
+        value = *inline_value;
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+    }
+    if (value.empty()) {
+        reason = std::string(option) + " needs a value";
         return false;
     }
-    slot = args[++i];
+    if (value.starts_with("--")) {
+        reason = std::string(option) + " needs a value, not " + value;
+        return false;
+    }
+    slot = std::move(value);
     return true;
 }
 
@@ -27,18 +40,31 @@ parsed_arguments parse_arguments(const std::vector<std::string>& args) {
     run_arguments run;
     std::optional<std::string> main_file;
     std::string reason;
+    bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h")
-            return help_request{};
-        if (arg == "--stock") {
-            if (!take_value(args, i, run.stock_file, reason))
+        const bool is_option = !options_ended && arg.size() > 1 && arg.front() == '-';
+        if (is_option) {
+            if (arg == "--") {
+                options_ended = true;
+                continue;
+            }
+            if (arg == "--help" || arg == "-h")
+                return help_request{};
+            if (arg == "--version")
+                return version_request{};
+            const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+            const std::string name = arg.substr(0, equals);
+            std::optional<std::string> inline_value;
+            if (equals != std::string::npos)
+                inline_value = arg.substr(equals + 1);
+            std::optional<std::string>* slot = name == "--stock" ? &run.stock_file
+                                               : name == "--out" ? &run.output_folder
+                                                                 : nullptr;
+            if (slot == nullptr)
+                return usage_error{"unknown option " + arg};
+            if (!take_value(args, i, name, inline_value, *slot, reason))
                 return usage_error{reason};
-        } else if (arg == "--out") {
-            if (!take_value(args, i, run.output_folder, reason))
-                return usage_error{reason};
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            return usage_error{"unknown option " + arg};
         } else if (main_file) {
             return usage_error{"more than one main inventory workbook given"};
         } else if (arg.empty()) {
@@ -63,11 +89,15 @@ std::string usage_text() {
            "  --out DIR     folder for the report (created when missing); by default\n"
            "                temp/export in the home folder, /tmp/export without one\n"
            "                (C:\\temp\\export on Windows)\n"
+           "  --            ends the options: what follows is MAIN, even if it begins with -\n"
            "  -h, --help    print this text\n"
+           "  --version     print the version\n"
            "\n"
-           "On success the last line of the output is the path of the written report.\n"
-           "Exit status: 0 report written, 1 no report (the run stopped or failed), 2 wrong\n"
-           "arguments.\n";
+           "Options go before or after MAIN; --stock=FILE and --out=DIR work too.\n"
+           "On success the last line of the output is the path of the written report, named\n"
+           "YOV_<date>_<time>_PalletView.xlsx, or ... (2).xlsx, (3), ... when that name is taken.\n"
+           "Exit status: 0 report written, 1 no report (the run stopped or failed, or the output\n"
+           "could not be written), 2 wrong arguments, 130 or 143 interrupted (SIGINT, SIGTERM).\n";
 }
 
 }  // namespace yov::cli

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "stop_signals.h"
+
 namespace yov::cli {
 
 void console_view::set_status(std::string_view text, std::string_view /*color_key*/) {
@@ -14,10 +16,13 @@ void console_view::set_run_button_background(std::string_view /*color_key*/) {}
 
 void console_view::process_pending_events() {}
 
-void console_view::set_progress(std::string_view, std::uint64_t, std::uint64_t) {}
+void console_view::set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) {
+    if (bar_ != nullptr)
+        bar_->show(stage, done, total);
+}
 
 bool console_view::stop_requested() const {
-    return false;
+    return stop_signal_received() != 0;
 }
 
 void console_view::show_warning(std::string_view title, std::string_view message) {

@@ -5,15 +5,18 @@
 #include <string_view>
 
 #include "analysis_view.h"
+#include "progress_bar.h"
 
 namespace yov::cli {
 
 // The analysis run on a console: status texts and the summary to out, warnings and errors to
-// err as "title: message". It has no buttons and no events, never asks (every question is
-// answered no) and so never opens a folder.
+// err as "title: message", the progress of a stage to bar when there is one. It has no buttons
+// and no events, never asks (every question is answered no) and so never opens a folder. A
+// stop is requested once SIGINT or SIGTERM came (see stop_signals.h).
 class console_view final : public analysis_view {
   public:
-    console_view(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    console_view(std::ostream& out, std::ostream& err, progress_bar* bar = nullptr)
+        : out_(out), err_(err), bar_(bar) {}
 
     void set_status(std::string_view text, std::string_view color_key) override;
     void set_button_enabled(run_button button, bool enabled) override;
@@ -29,6 +32,7 @@ class console_view final : public analysis_view {
   private:
     std::ostream& out_;
     std::ostream& err_;
+    progress_bar* bar_;
 };
 
 }  // namespace yov::cli

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -14,43 +15,22 @@
 #include <vector>
 
 #include "test_files.h"
+#include "tool_runs.h"
 
 namespace yov {
 namespace {
 
 namespace fs = std::filesystem;
+using test::lines_of;
 using test::N;
+using test::quoted;
+using test::read_all;
 using test::T;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 struct run_result {
     int exit_code = -1;
@@ -148,10 +128,12 @@ class YovAnalyzeTest : public ::testing::Test {
                          "Stock");
     }
 
-    // Runs the tool from the test's folder, with HOME pointing into it.
+    // Runs the tool from the test's folder, with HOME pointing into it; a run that hangs ends
+    // after a minute with 124.
     run_result analyze(const std::vector<std::string>& args) const {
         std::string command = "cd " + quoted(dir.path().string()) +
-                              " && HOME=" + quoted(home.string()) + " " + quoted(YOV_ANALYZE);
+                              " && HOME=" + quoted(home.string()) + " timeout 60 " +
+                              quoted(YOV_ANALYZE);
         for (const auto& arg : args) {
             command += ' ';
             command += quoted(arg);
@@ -169,17 +151,26 @@ TEST_F(YovAnalyzeTest, WrongArgumentsExitTwoWithUsageAndHelpExitsZero) {
     struct Case {
         std::vector<std::string> args;
         int exit_code;
+        std::string reason;  // the line above the usage text
     };
     const std::vector<Case> cases{
-        {{}, 2},
-        {{"a.xlsx", "b.xlsx"}, 2},
-        {{"a.xlsx", "--stock"}, 2},
-        {{"a.xlsx", "--out", ""}, 2},
-        {{"a.xlsx", "--out", "x", "--out", "y"}, 2},
-        {{"a.xlsx", "--open"}, 2},
-        {{"--stock", "s.xlsx"}, 2},
-        {{"--help"}, 0},
-        {{"a.xlsx", "-h"}, 0},
+        {{}, 2, "no main inventory workbook given"},
+        {{"a.xlsx", "b.xlsx"}, 2, "more than one main inventory workbook given"},
+        {{"a.xlsx", "--stock"}, 2, "--stock needs a value"},
+        {{"a.xlsx", "--out", ""}, 2, "--out needs a value"},
+        {{"a.xlsx", "--out="}, 2, "--out needs a value"},
+        {{"a.xlsx", "--out", "--stock", "stock.xlsx"}, 2, "--out needs a value, not --stock"},
+        {{"--stock=--out", "a.xlsx"}, 2, "--stock needs a value, not --out"},
+        {{"a.xlsx", "--out", "x", "--out=y"}, 2, "--out given twice"},
+        {{"a.xlsx", "--open"}, 2, "unknown option --open"},
+        {{"a.xlsx", "--help=yes"}, 2, "unknown option --help=yes"},
+        {{"--stock", "s.xlsx"}, 2, "no main inventory workbook given"},
+        {{"--", "a.xlsx", "--", "b.xlsx"}, 2, "more than one main inventory workbook given"},
+        {{"inventory.xlsx", "--stock", "stok.xlsx"},
+         2,
+         "the stock pile workbook does not exist: stok.xlsx"},
+        {{"--help"}, 0, ""},
+        {{"a.xlsx", "-h"}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -187,10 +178,70 @@ TEST_F(YovAnalyzeTest, WrongArgumentsExitTwoWithUsageAndHelpExitsZero) {
         EXPECT_EQ(r.exit_code, c.exit_code);
         const std::string& usage_stream = c.exit_code == 0 ? r.out : r.err;
         const std::string& other_stream = c.exit_code == 0 ? r.err : r.out;
+        if (c.exit_code != 0) {
+            EXPECT_THAT(r.err, StartsWith("yov-analyze: " + c.reason + "\n\nUsage: "));
+        }
         EXPECT_THAT(usage_stream, HasSubstr("Usage: yov-analyze MAIN [--stock FILE] [--out DIR]"));
         EXPECT_THAT(other_stream, IsEmpty());
     }
     EXPECT_FALSE(fs::exists(home));
+    EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+TEST_F(YovAnalyzeTest, VersionGoesToStandardOutput) {
+    const run_result r = analyze({"--version", "--out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(R"(yov-analyze \(PalletView\) \d+\.\d+\.\d+\n)")))
+        << r.out;
+    EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST_F(YovAnalyzeTest, OptionsGoAnywhereInEitherFormAndDashesEndThem) {
+    fs::copy_file(main_path, dir.path() / "-x.xlsx");
+    fs::copy_file(main_path, dir.path() / "--y.xlsx");
+    const std::vector<std::vector<std::string>> cases{
+        {"--out", "reports", "inventory.xlsx", "--stock", "stock.xlsx"},
+        {"--stock=stock.xlsx", "inventory.xlsx", "--out=reports"},
+        {"--out=reports", "--stock", "stock.xlsx", "--", "-x.xlsx"},
+        {"--stock", "stock.xlsx", "--out", "reports", "--", "--y.xlsx"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const run_result r = analyze(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_THAT(r.err, IsEmpty());
+        EXPECT_THAT(r.out, HasSubstr("🟠 ORANGE - Completable with Stock: 3\n"));
+        const fs::path report = lines_of(r.out).back();
+        EXPECT_EQ(report.parent_path(), dir.path() / "reports");
+        EXPECT_TRUE(fs::is_regular_file(report));
+    }
+}
+
+TEST_F(YovAnalyzeTest, SpecialFilesAreRefusedAsMainAndWarnedAboutAsStock) {
+    const std::string fifo = dir.file("pipe.xlsx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.xlsx");
+    fs::create_directory(folder);
+    struct Case {
+        std::string path;
+        std::string kind;
+    };
+    const std::vector<Case> cases{
+        {fifo, "FIFO"}, {"/dev/null", "device"}, {"/dev/zero", "device"}, {folder, "folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string reason = "Error reading Excel file: Not a file but a " + c.kind + ": " +
+                                   c.path;
+        const run_result as_main = analyze({c.path, "--out", "reports"});
+        EXPECT_EQ(as_main.exit_code, 1);
+        EXPECT_EQ(as_main.err, "Analysis Failed: Error during analysis:\n\n" + reason + "\n");
+
+        const run_result as_stock = analyze({main_path, "--stock", c.path, "--out", "reports"});
+        EXPECT_EQ(as_stock.exit_code, 0);
+        EXPECT_EQ(as_stock.err, "Stock File Warning: Could not read stock file: " + reason + "\n");
+        EXPECT_THAT(as_stock.out, HasSubstr("\nError: Could not read stock file: " + reason));
+        EXPECT_THAT(as_stock.out, HasSubstr("🟠 ORANGE - Completable with Stock: 0\n"));
+    }
 }
 
 TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
