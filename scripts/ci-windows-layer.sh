@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Compiles the Windows-only start-up layer with the MinGW cross compiler, so that the code behind
-# #ifdef _WIN32 keeps compiling on a Linux CI machine, and checks that the object calls the three
-# Windows functions it is there for. Needs g++-mingw-w64-x86-64; needs no Qt.
+# Compiles the Windows-only start-up layer and the report's rename with the MinGW cross compiler,
+# so that the code behind #ifdef _WIN32 keeps compiling on a Linux CI machine, and checks that the
+# objects call the Windows functions they are there for. Needs g++-mingw-w64-x86-64; needs no Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +20,16 @@ for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserMode
         exit 1
     fi
 done
+if ! x86_64-w64-mingw32-nm "$object" | grep -q "_isatty"; then
+    echo "platform.cpp does not call _isatty when built for Windows" >&2
+    exit 1
+fi
+
+report_object="$out/report_file.o"
+x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
+    -Isrc/report -Isrc/workbook -Isrc/analysis -c src/report/report_file.cpp -o "$report_object"
+if ! x86_64-w64-mingw32-nm "$report_object" | grep -q "__imp_MoveFileExW\$"; then
+    echo "report_file.cpp does not call MoveFileExW when built for Windows" >&2
+    exit 1
+fi
 echo "Windows layer: compiles and calls its Windows functions"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "error.h"
-#include "report_rows.h"
 #include "report_file.h"
+#include "report_rows.h"
 #include "utf8_path.h"
 
 namespace yov {

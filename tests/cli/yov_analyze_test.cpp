@@ -191,7 +191,8 @@ TEST_F(YovAnalyzeTest, WrongArgumentsExitTwoWithUsageAndHelpExitsZero) {
 TEST_F(YovAnalyzeTest, VersionGoesToStandardOutput) {
     const run_result r = analyze({"--version", "--out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex(R"(yov-analyze \(PalletView\) \d+\.\d+\.\d+\n)")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex(R"(yov-analyze \(PalletView\) \d+\.\d+\.\d+\n)")))
         << r.out;
     EXPECT_THAT(r.err, IsEmpty());
 }
@@ -230,8 +231,8 @@ TEST_F(YovAnalyzeTest, SpecialFilesAreRefusedAsMainAndWarnedAboutAsStock) {
         {fifo, "FIFO"}, {"/dev/null", "device"}, {"/dev/zero", "device"}, {folder, "folder"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string reason = "Error reading Excel file: Not a file but a " + c.kind + ": " +
-                                   c.path;
+        const std::string reason =
+            "Error reading Excel file: Not a file but a " + c.kind + ": " + c.path;
         const run_result as_main = analyze({c.path, "--out", "reports"});
         EXPECT_EQ(as_main.exit_code, 1);
         EXPECT_EQ(as_main.err, "Analysis Failed: Error during analysis:\n\n" + reason + "\n");

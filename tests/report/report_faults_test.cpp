@@ -17,8 +17,8 @@
 #include "error.h"
 #include "inspected_workbook.h"
 #include "pallet_report.h"
-#include "report_rows.h"
 #include "report_file.h"
+#include "report_rows.h"
 #include "test_files.h"
 
 namespace yov {
