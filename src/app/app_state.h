@@ -5,8 +5,8 @@
 
 namespace yov {
 
-// The selection and the export folder. The run driver reads each field at the moment it needs
-// it, since the window may clear the selection while a run processes pending events.
+// The selection and the export folder. A run takes a copy when it starts, so a selection
+// changed or cleared meanwhile does not reach it.
 struct app_state {
     std::optional<std::string> main_file;
     std::optional<std::string> stock_file;

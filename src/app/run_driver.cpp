@@ -96,14 +96,15 @@ void show_status(analysis_view& view, std::string_view text) {
 }
 
 // Stock problems never stop a run: they are reported and the run goes on with an empty index.
-StockData load_stock(const app_state& state, analysis_view& view, std::ostream& out) {
+StockData load_stock(const std::optional<std::string>& stock_file, analysis_view& view,
+                     std::ostream& out) {
     StockData stock_data;
-    if (!file_exists(state.stock_file))
+    if (!file_exists(stock_file))
         return stock_data;
     show_status(view, "📦 Loading stock pile data...");
     try {
         StageProgress progress(view, "Reading stock pile");
-        const Table stock_table = read_excel_file(state.stock_file.value_or(""), progress);
+        const Table stock_table = read_excel_file(*stock_file, progress);
         const ColumnMap stock_column_map = detect_column_names(stock_table, "stock", out);
         const std::string missing = missing_columns(stock_column_map, kRequiredStockColumns);
         if (!missing.empty()) {
@@ -154,14 +155,13 @@ void set_buttons(analysis_view& view, bool enabled, std::string_view run_backgro
     view.set_run_button_background(run_background);
 }
 
-// Everything between disabling and re-enabling the buttons. The selection and the export
-// folder are read from state where they are used: the view may clear the selection whenever
-// it processes pending events.
-run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out,
+// Everything between disabling and re-enabling the buttons, on the selection taken when the
+// run started: a front end may clear its own selection while the run goes on.
+run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostream& out,
                         std::ostream& err) {
     show_status(view, "⏳ Processing... Detecting column names...");
     StageProgress reading(view, "Reading main workbook");
-    const Table main_table = read_excel_file(state.main_file.value_or(""), reading);
+    const Table main_table = read_excel_file(*state.main_file, reading);
     const ColumnMap column_map = detect_column_names(main_table, "main", out);
     const std::string missing = missing_columns(column_map, kRequiredMainColumns);
     if (!missing.empty()) {
@@ -169,7 +169,7 @@ run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out
         return {run_outcome::kind::column_detection, std::nullopt};
     }
 
-    const StockData stock_data = load_stock(state, view, out);
+    const StockData stock_data = load_stock(state.stock_file, view, out);
 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
@@ -194,8 +194,9 @@ run_outcome guarded_run(app_state& state, analysis_view& view, std::ostream& out
 
 }  // namespace
 
-run_outcome run_analysis(app_state& state, analysis_view& view, std::ostream& out,
+run_outcome run_analysis(const app_state& selection, analysis_view& view, std::ostream& out,
                          std::ostream& err) {
+    const app_state state = selection;
     if (!state.main_file || state.main_file->empty()) {
         view.show_warning("No File Selected", "Please select at least the main inventory file.");
         return {run_outcome::kind::refused, std::nullopt};

@@ -21,10 +21,11 @@ struct run_outcome {
     std::optional<std::string> report_path;  // the written report, on completion
 };
 
-// One analysis run, the command of START ANALYSIS: reads the selection from state when it
-// needs it, reports through view, writes diagnostics to out and the report writer's trace to
-// err. Handles every failure itself; the outcome tells front ends how the run ended.
-run_outcome run_analysis(app_state& state, analysis_view& view, std::ostream& out,
+// One analysis run, the command of START ANALYSIS: takes the selection and the export folder
+// from state when it starts, reports through view on the calling thread, writes diagnostics
+// to out and the report writer's trace to err. Handles every failure itself; the outcome tells
+// front ends how the run ended, stopped when view asked for a stop.
+run_outcome run_analysis(const app_state& state, analysis_view& view, std::ostream& out,
                          std::ostream& err);
 
 }  // namespace yov

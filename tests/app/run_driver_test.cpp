@@ -232,16 +232,6 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
          [](RunDriverTest& t) { test::write_bytes(t.stock_path, "not a workbook at all"); },
          "Error: Could not read stock file: Error reading Excel file: ",
          "warning Stock File Warning: Could not read stock file: Error reading Excel file: "},
-        // CLEAR ALL while the stock status repaints: the reader gets no path.
-        {"selection cleared during the stock stage",
-         [](RunDriverTest& t) {
-             t.view.during_events = [&t](int n) {
-                 if (n == 2)
-                     t.state = app_state{std::nullopt, std::nullopt, t.state.output_path};
-             };
-         },
-         "Error: Could not read stock file: Error reading Excel file: ",
-         "warning Stock File Warning: Could not read stock file: Error reading Excel file: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,14 +300,6 @@ TEST_F(RunDriverTest, MainWorkbookFailuresEndOnTheFailurePath) {
         {"header row only",
          [](RunDriverTest& t) {
              test::write_xlsx(t.main_path, {{T("Pallet"), T("Artikelnr"), T("RMA Box")}});
-         }},
-        // CLEAR ALL while the first status repaints: the reader gets no path.
-        {"selection cleared during the first status",
-         [](RunDriverTest& t) {
-             t.view.during_events = [&t](int n) {
-                 if (n == 1)
-                     t.state.main_file.reset();
-             };
          }},
     };
     for (const auto& c : cases) {
@@ -390,6 +372,72 @@ TEST_F(RunDriverTest, NoFailureEscapesTheRun) {
         EXPECT_THAT(view.calls, ::testing::Contains("error Analysis Failed: Error during "
                                                     "analysis:\n\n" +
                                                     c.message));
+    }
+}
+
+// A front end may clear or change its selection while the run goes on; the run keeps the
+// files it started with.
+TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        view = test::recording_view{};
+        view.during_events = [this, n](int events) {
+            if (events == n)
+                state = app_state{std::nullopt, dir.file("other.xlsx"), state.output_path};
+        };
+        EXPECT_EQ(run().result, run_outcome::kind::completed);
+        EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 3, 1, 1, 9, export_path)));
+        state.main_file = main_path;
+        state.stock_file = stock_path;
+    }
+}
+
+TEST_F(RunDriverTest, EveryStageReportsItsProgressUpToTheWhole) {
+    ASSERT_EQ(run().result, run_outcome::kind::completed);
+    for (const char* stage :
+         {"Reading main workbook", "Reading stock pile", "Matching sets", "Writing report"}) {
+        SCOPED_TRACE(stage);
+        const auto it = view.progress.find(stage);
+        ASSERT_NE(it, view.progress.end());
+        EXPECT_GT(it->second.second, 0u);
+        EXPECT_EQ(it->second.first, it->second.second);
+    }
+}
+
+// A stop asked for in any stage ends the run at the stage's next progress point: no dialog,
+// no status after the stage's own, no report and no temporary file, the buttons handed back.
+TEST_F(RunDriverTest, AStopInAnyStageEndsTheRunWithoutDialogOrReport) {
+    struct Case {
+        std::string stage;
+        std::string last_status;
+    };
+    const std::vector<Case> cases{
+        {"Reading main workbook", kDetecting},
+        {"Reading stock pile", kLoadingStock},
+        {"Matching sets", kAnalyzing},
+        {"Writing report", kGenerating},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        view = test::recording_view{};
+        view.during_progress = [this, &c](std::string_view stage, std::uint64_t) {
+            if (stage == c.stage)
+                view.stop = true;
+        };
+
+        const run_outcome outcome = run();
+
+        EXPECT_EQ(outcome.result, run_outcome::kind::stopped);
+        EXPECT_FALSE(outcome.report_path);
+        expect_buttons_framed();
+        const auto statuses = view.with_prefix("status ");
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), c.last_status);
+        for (const char* dialog : {"warning ", "error ", "ask ", "open "})
+            EXPECT_THAT(view.with_prefix(dialog), IsEmpty());
+        if (fs::exists(export_path)) {
+            EXPECT_TRUE(fs::is_empty(export_path));
+        }
     }
 }
 
