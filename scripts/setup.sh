@@ -7,6 +7,7 @@ packages=(
   libzip-dev libexpat1-dev libxlsxwriter-dev zlib1g-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  fonts-dejavu-core fonts-noto-core fonts-liberation
   python3 python3-openpyxl
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

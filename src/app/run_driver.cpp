@@ -165,6 +165,7 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
     const ColumnMap column_map = detect_column_names(main_table, "main", out);
     const std::string missing = missing_columns(column_map, kRequiredMainColumns);
     if (!missing.empty()) {
+        view.set_status("❌ Analysis failed", "accent");
         view.show_error("Column Detection Failed", column_detection_message(missing, main_table));
         return {run_outcome::kind::column_detection, std::nullopt};
     }

@@ -203,9 +203,9 @@ TEST_F(RunDriverTest, MissingMainColumnsStopTheRunWithEveryHeaderListed) {
     EXPECT_EQ(outcome.result, run_outcome::kind::column_detection);
     EXPECT_FALSE(outcome.report_path);
     expect_buttons_framed();
-    // Nothing after the dialog touches the status line, so it keeps the detection text.
+    // The status line says the run failed, as on the failure path.
     EXPECT_THAT(inner_calls(),
-                ElementsAre(kDetecting, "events",
+                ElementsAre(kDetecting, "events", kFailed,
                             "error Column Detection Failed: Could not detect required columns: "
                             "pallet, rma_box\n\nCOLUMNS FOUND IN YOUR FILE:\n• Menge\n"
                             "• Artikelnr\n•  Omschrijving \n\n"

@@ -1,11 +1,16 @@
-// START ANALYSIS in the window: whole runs through the real core on small workbooks, the
-// dialogs they end in, the buttons during and after a run, and CLEAR ALL in the middle of one.
+// START ANALYSIS in the window: whole runs through the real core on small workbooks, followed
+// by the window while the run works on its worker thread; the dialogs they end in, the buttons
+// during and after a run, the progress, and stopping a run by CLEAR ALL or by closing.
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <semaphore>
 
 #include "fake_desktop_services.h"
 #include "test_files.h"
@@ -72,6 +77,27 @@ QString window_state(YOVAnalyzer& app) {
              on(app.clear_btn));
 }
 
+// A run held inside one stage: the worker waits at the stage's first progress point until
+// released, as in a long stage.
+class stage_hold {
+  public:
+    stage_hold(YOVAnalyzer& app, QString stage) : stage_(std::move(stage)) {
+        app.progress_probe = [this](std::string_view stage, std::uint64_t, std::uint64_t) {
+            if (QString::fromUtf8(stage.data(), qsizetype(stage.size())) != stage_ ||
+                held_.exchange(true))
+                return;
+            release_.acquire();
+        };
+    }
+    bool held() const { return held_; }
+    void release() { release_.release(); }
+
+  private:
+    QString stage_;
+    std::atomic<bool> held_{false};
+    std::binary_semaphore release_{0};
+};
+
 }  // namespace
 
 class analysis_run_test : public QObject {
@@ -136,7 +162,7 @@ class analysis_run_test : public QObject {
                            "pallet, rma_box\n\nCOLUMNS FOUND IN YOUR FILE:\n• Omschrijving\n"
                            "• Artikelnr\n\nPlease check if your Excel file contains these "
                            "columns."}
-            << "" << false;
+            << failed << false;
         QTest::newRow("main unreadable")
             << "garbage" << "" << false << true
             << QStringList{"error|Analysis Failed|Error during analysis:\n\nError reading Excel "
@@ -169,7 +195,7 @@ class analysis_run_test : public QObject {
             app->stock_file_btn->click();
         services->answer_yes = answer_yes;
         services->folder_opens = folder_opens;
-        app->run_btn->click();
+        QVERIFY(run_to_end());
 
         QCOMPARE(services->dialogs.size(), static_cast<size_t>(dialogs.size()));
         for (qsizetype i = 0; i < dialogs.size(); ++i) {
@@ -215,6 +241,7 @@ class analysis_run_test : public QObject {
             app->main_file_btn->click();
         const QString before = window_state(*app);
         app->run_analysis();
+        QTRY_VERIFY(!app->run_in_progress());
         QCOMPARE(services->dialogs.size(), 1u);
         QCOMPARE(services->dialogs[0].kind + "|" + services->dialogs[0].title + "|" +
                      services->dialogs[0].message,
@@ -228,7 +255,7 @@ class analysis_run_test : public QObject {
         app->main_file_btn->click();
         QString during;
         services->while_dialog_shown = [&] { during = window_state(*app); };
-        app->run_btn->click();
+        QVERIFY(run_to_end());
         QCOMPARE(during,
                  "status '✅ Analysis completed successfully!' in #00a651; browse off/off; "
                  "run off on #ff8c42; clear on");
@@ -243,26 +270,27 @@ class analysis_run_test : public QObject {
         QCOMPARE(reports, 1);
     }
 
-    // What the window shows each time the run lets it repaint: the in-run status in the
-    // warning colour, the Browse buttons and START ANALYSIS off, CLEAR ALL live.
+    // What the window shows while the run works in each stage: the stage's status in the
+    // warning colour, in order, with the Browse buttons and START ANALYSIS off and CLEAR ALL
+    // live.
     void window_between_the_stages() {
         services->file_answers = {workbook("inventory"), workbook("stock")};
         app->main_file_btn->click();
         app->stock_file_btn->click();
+        // At each progress point the worker waits until the window has been looked at; by
+        // then the window has handled everything the run asked of it before.
         QStringList seen;
-        bool running = true;
-        std::function<void()> look = [&] {
-            if (!running)
-                return;
-            const QString state = window_state(*app);
-            if (seen.isEmpty() || seen.last() != state)
-                seen << state;
-            QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
+        app->progress_probe = [&](std::string_view, std::uint64_t, std::uint64_t) {
+            QMetaObject::invokeMethod(
+                app->root.get(),
+                [&] {
+                    const QString state = window_state(*app);
+                    if (seen.isEmpty() || seen.last() != state)
+                        seen << state;
+                },
+                Qt::BlockingQueuedConnection);
         };
-        QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection);
-        app->run_btn->click();
-        running = false;
-        QCoreApplication::processEvents();
+        QVERIFY(run_to_end());
 
         const QString during = " in #ffa502; browse off/off; run off on #ff8c42; clear on";
         QCOMPARE(seen, (QStringList{"status '⏳ Processing... Detecting column names...'" + during,
@@ -271,37 +299,130 @@ class analysis_run_test : public QObject {
                                     "status '📊 Generating PalletView report...'" + during}));
     }
 
-    // A click on CLEAR ALL waits in the queue until the run lets the window handle events;
-    // the run then finds no main file to read, fails, and still hands back START ANALYSIS,
-    // which now refuses to start without a selection.
-    void clear_all_during_a_run() {
+    // While the worker is inside a long stage the window goes on handling events, shows the
+    // stage's status, a busy pointer and the progress bar; CLEAR ALL then stops the run: no
+    // dialog, no report, no temporary file, and the window as CLEAR ALL leaves it.
+    void clear_all_stops_the_run_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("reading") << "Reading main workbook"
+                                 << "⏳ Processing... Detecting column names...";
+        QTest::newRow("stock") << "Reading stock pile"
+                               << "📦 Loading stock pile data...";
+        QTest::newRow("matching") << "Matching sets"
+                                  << "🔍 Analyzing parts with set matching...";
+        QTest::newRow("report") << "Writing report"
+                                << "📊 Generating PalletView report...";
+    }
+
+    void clear_all_stops_the_run() {
+        QFETCH(QString, stage);
+        QFETCH(QString, status);
         services->file_answers = {workbook("inventory"), workbook("stock")};
         app->main_file_btn->click();
         app->stock_file_btn->click();
-        QMetaObject::invokeMethod(app->clear_btn, "click", Qt::QueuedConnection);
+        stage_hold hold(*app, stage);
         app->run_btn->click();
+        QTRY_VERIFY(hold.held());
 
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        QTRY_VERIFY(handled);
+        QTRY_COMPARE(
+            window_state(*app),
+            "status '" + status + "' in #ffa502; browse off/off; run off on #ff8c42; clear on");
+        QCOMPARE(app->root->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(app->run_in_progress());
+
+        app->clear_btn->click();
+        hold.release();
+        QTRY_VERIFY(!app->run_in_progress());
+        QCoreApplication::processEvents();
+
+        QVERIFY(services->dialogs.empty());
+        QCOMPARE(exported(), QStringList{});
         QVERIFY(!app->state.main_file);
         QVERIFY(!app->state.stock_file);
-        QCOMPARE(services->dialogs.size(), 1u);
-        QCOMPARE(services->dialogs[0].title, "Analysis Failed");
-        QVERIFY(services->dialogs[0].message.startsWith("Error during analysis:\n\n"));
         QCOMPARE(app->main_file_label->text(), "No file selected");
         QCOMPARE(background(*app->main_file_label), QColor("#ff8c42"));
         QCOMPARE(app->stock_file_label->text(), "No file selected (Optional)");
         QCOMPARE(window_state(*app),
-                 "status '❌ Analysis failed' in #ff8c42; browse on/on; run on on #00a651; "
-                 "clear on");
+                 "status '● Ready to import Excel files' in #00a651; browse on/on; run off on "
+                 "#ff8c42; clear on");
+        QVERIFY(app->progress_bar->isHidden());
+        QCOMPARE(app->root->cursor().shape(), Qt::ArrowCursor);
 
+        // START ANALYSIS is off; called anyway it refuses without a selection.
+        app->run_analysis();
+        QTRY_VERIFY(!app->run_in_progress());
+        QCOMPARE(services->dialogs.size(), 1u);
+        QCOMPARE(services->dialogs[0].title, "No File Selected");
+    }
+
+    // Closing the window during a run stops the run; the window closes once the worker ended.
+    void closing_stops_the_run() {
+        services->file_answers = {workbook("inventory")};
+        app->main_file_btn->click();
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        stage_hold hold(*app, "Matching sets");
         app->run_btn->click();
-        QCOMPARE(services->dialogs.size(), 2u);
-        QCOMPARE(services->dialogs[1].title, "No File Selected");
-        QCOMPARE(window_state(*app),
-                 "status '❌ Analysis failed' in #ff8c42; browse on/on; run on on #00a651; "
-                 "clear on");
+        QTRY_VERIFY(hold.held());
+
+        app->root->close();
+        QVERIFY(app->root->isVisible());
+        hold.release();
+        QTRY_VERIFY(!app->root->isVisible());
+        QVERIFY(!app->run_in_progress());
+        QVERIFY(services->dialogs.empty());
+        QCOMPARE(exported(), QStringList{});
+    }
+
+    // Each stage reports up to its whole, and the bar follows while the run goes on.
+    void progress_reaches_the_whole_of_every_stage() {
+        services->file_answers = {workbook("inventory"), workbook("stock")};
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        std::map<QString, std::pair<std::uint64_t, std::uint64_t>> last;
+        app->progress_probe = [&](std::string_view stage, std::uint64_t done, std::uint64_t total) {
+            last[QString::fromUtf8(stage.data(), qsizetype(stage.size()))] = {done, total};
+        };
+        int shown = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (app->progress_bar->isVisible() || !app->progress_bar->isHidden())
+                shown = std::max(shown, app->progress_bar->value());
+        });
+        look.start(0);
+        QVERIFY(run_to_end());
+        look.stop();
+
+        QCOMPARE(last.size(), 4u);
+        for (const auto& [stage, progress] : last) {
+            QVERIFY2(progress.second > 0, qPrintable(stage));
+            QVERIFY2(progress.first == progress.second, qPrintable(stage));
+        }
+        QVERIFY(shown > 0);
+        QVERIFY(app->progress_bar->isHidden());
     }
 
   private:
+    // Starts a run as the user does and waits until the window has taken it back.
+    bool run_to_end() {
+        app->run_btn->click();
+        return QTest::qWaitFor([&] { return !app->run_in_progress(); }, 30000);
+    }
+
+    // The files the export folder holds, temporary ones included.
+    QStringList exported() const {
+        QStringList names;
+        if (fs::exists(out.toStdString())) {
+            for (const auto& entry : fs::directory_iterator(out.toStdString()))
+                names << QString::fromStdString(entry.path().filename().string());
+        }
+        return names;
+    }
+
     // Writes the named workbook into the temporary folder and gives its path.
     QString workbook(const QString& name) {
         if (name.isEmpty())

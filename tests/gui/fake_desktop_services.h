@@ -50,9 +50,9 @@ class fake_desktop_services final : public desktop_services {
         record(parent, "question", title, message);
         return answer_yes;
     }
-    bool open_folder(const QString& path) override {
+    QString open_folder(const QString& path) override {
         opened_folders << path;
-        return folder_opens;
+        return folder_opens ? QString() : "No file manager for " + path;
     }
 
   private:

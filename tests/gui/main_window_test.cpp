@@ -1,5 +1,6 @@
 // The window as the user meets it: its frame, its widgets and their texts, the file selection
 // and the ready state of START ANALYSIS.
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -52,6 +53,7 @@ const std::vector<widget_row>& widget_table() {
         {"credit_client_label", "credit_frame", " for YOV Trading", 8, true, true},
         {"status_container", "main_frame", {}, 0, false, false},
         {"status_label", "status_container", "● Ready to import Excel files", 11, false, false},
+        {"progress_bar", "status_container", {}, 0, false, false},
         {"file_frame", "main_frame", {}, 0, false, false},
         {"main_card", "file_frame", {}, 0, false, false},
         {"main_label", "main_card", "📁 Main Inventory File", 10, true, false},
@@ -158,7 +160,16 @@ class main_window_test : public QObject {
         QCOMPARE(app->main_file_label->textFormat(), Qt::PlainText);
     }
 
+    // Run once per font family by the suite (YOV_TEST_FONT_FAMILY names the family that the
+    // fonts given to the test leave the window), and with the machine's fonts.
     void everything_fits_in_the_window() {
+        const QString family = qEnvironmentVariable("YOV_TEST_FONT_FAMILY");
+        if (!family.isEmpty()) {
+            for (const char* name : {"title_label", "status_label", "inst_text", "run_btn"}) {
+                auto* widget = app->root->findChild<QWidget*>(name);
+                QCOMPARE(QFontInfo(widget->font()).family(), family);
+            }
+        }
         app->root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
         const QRect window = app->root->rect();
@@ -166,7 +177,14 @@ class main_window_test : public QObject {
             auto* widget = app->root->findChild<QWidget*>(row.name);
             const QRect rect = in_window(*widget);
             QVERIFY2(window.contains(rect), row.name);
-            QVERIFY2(widget->height() >= widget->minimumSizeHint().height(), row.name);
+            // Nothing is cut off by its frame either.
+            if (widget->parentWidget() != app->root.get())
+                QVERIFY2(widget->parentWidget()->rect().contains(widget->geometry()), row.name);
+            // A size the widget was given stands for its hint, as in the layout.
+            const int least_height = widget->minimumHeight() > 0
+                                         ? widget->minimumHeight()
+                                         : widget->minimumSizeHint().height();
+            QVERIFY2(widget->height() >= least_height, row.name);
             QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), row.name);
         }
         // Cards stack from the top in order, the footer stands at the bottom.
@@ -234,11 +252,52 @@ class main_window_test : public QObject {
         widget->setDown(false);
     }
 
+    // A name too long for its label is shortened in the middle; the tooltip gives the path.
+    void long_file_names_are_shortened_in_the_middle() {
+        const QString name = QString("Inventory ").repeated(20) + "2024.xlsx";
+        const QString path = "/data/" + name;
+        services->file_answers = {path, path};
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        for (QLabel* label : {app->main_file_label, app->stock_file_label}) {
+            QVERIFY(label->text().contains("…"));
+            QVERIFY(label->text().startsWith("Inventory"));
+            QVERIFY(label->text().endsWith("2024.xlsx"));
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) < label->width());
+            QCOMPARE(label->toolTip(), path);
+        }
+        QVERIFY(in_window(*app->main_file_label).right() < in_window(*app->main_file_btn).left());
+        QVERIFY(QRect(QPoint(0, 0), app->root->size()).contains(in_window(*app->main_file_btn)));
+        app->clear_btn->click();
+        QCOMPARE(app->main_file_label->text(), "No file selected");
+        QCOMPARE(app->main_file_label->toolTip(), "");
+    }
+
+    // A disabled Browse button (during a run) looks disabled: its text dims.
+    void disabled_browse_buttons_look_disabled() {
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        for (QPushButton* button : {app->main_file_btn, app->stock_file_btn}) {
+            const QImage enabled = button->grab().toImage();
+            QCOMPARE(text_color(*button), QColor("white"));
+            button->setEnabled(false);
+            QCOMPARE(text_color(*button), QColor("#666666"));
+            QVERIFY(button->grab().toImage() != enabled);
+            QCOMPARE(background(*button), QColor("#ff8c42"));
+        }
+    }
+
     void file_dialogs_ask_for_excel_files() {
         app->main_file_btn->click();
         app->stock_file_btn->click();
         QCOMPARE(services->file_requests.size(), 2u);
+#ifdef _WIN32
         const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)"};
+#else
+        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)"};
+#endif
         QCOMPARE(services->file_requests[0].title, "Select Main Inventory Excel File");
         QCOMPARE(services->file_requests[1].title, "Select Stock Pile Excel File (Optional)");
         for (const auto& request : services->file_requests) {

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace yov {
@@ -39,8 +40,32 @@ bool qt_desktop_services::question(QWidget* parent, const QString& title, const 
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool qt_desktop_services::open_folder(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#ifdef _WIN32
+QString qt_desktop_services::open_folder(const QString& path) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {};
+    return "The folder " + path + " could not be opened";
 }
+#else
+// The toolkit starts xdg-open and forgets it, so a desktop without a file manager would go
+// unnoticed: wait for its verdict. It hands the folder on and ends at once when it can.
+QString qt_desktop_services::open_folder(const QString& path) {
+    constexpr int wait_ms = 3000;
+    const QString reason = "The folder " + path + " could not be opened: ";
+    QProcess opener;
+    opener.setProcessChannelMode(QProcess::MergedChannels);
+    opener.start("xdg-open", {path});
+    if (!opener.waitForStarted(wait_ms))
+        return reason + "xdg-open: " + opener.errorString();
+    if (!opener.waitForFinished(wait_ms))
+        return {};
+    if (opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0)
+        return {};
+    const QString said = QString::fromLocal8Bit(opener.readAll()).trimmed();
+    return reason + (said.isEmpty()
+                         ? QString("xdg-open ended with status %1").arg(opener.exitCode())
+                         : said);
+}
+#endif
 
 }  // namespace yov

@@ -22,8 +22,9 @@ class desktop_services {
     virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
     // Gives true for yes, false for no.
     virtual bool question(QWidget* parent, const QString& title, const QString& message) = 0;
-    // Shows a folder in the desktop's file manager; false when the desktop refused.
-    virtual bool open_folder(const QString& path) = 0;
+    // Shows a folder in the desktop's file manager. Gives the empty text, or why the desktop
+    // could not show it.
+    virtual QString open_folder(const QString& path) = 0;
 };
 
 // The toolkit's own dialogs and the desktop's default action for folders.
@@ -34,7 +35,7 @@ class qt_desktop_services final : public desktop_services {
     void warning(QWidget* parent, const QString& title, const QString& message) override;
     void error(QWidget* parent, const QString& title, const QString& message) override;
     bool question(QWidget* parent, const QString& title, const QString& message) override;
-    bool open_folder(const QString& path) override;
+    QString open_folder(const QString& path) override;
 };
 
 }  // namespace yov

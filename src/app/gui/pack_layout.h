@@ -7,11 +7,6 @@ class QWidget;
 
 namespace yov {
 
-// The share of their nominal size that vertical spaces (outer y, inner y, pad y of frames) take
-// on screen: at full size the window's content needs some 900 pixels of its fixed 650, and
-// fonts with a taller line (Segoe UI) need a few more.
-inline constexpr double vertical_space_scale = 0.35;
-
 // Space left outside a widget in its parent, before and after it along one axis.
 struct outer_pad {
     int before = 0;
@@ -29,6 +24,7 @@ struct pack_options {
 };
 
 // Gives frame a stack (or a row) for its children, with pad and inner space around them.
+// Vertical spaces start at their nominal size; fit_vertical_spaces shrinks them.
 QVBoxLayout* make_stack(QWidget& frame, int space_x, int space_y);
 QHBoxLayout* make_row(QWidget& frame, int space_x, int space_y);
 
@@ -38,5 +34,10 @@ void pack_top(QVBoxLayout& stack, QWidget& widget, const pack_options& options =
 void pack_left(QHBoxLayout& row, QWidget& widget, const pack_options& options = {});
 // Places widget at the bottom of the space that the stacked widgets leave.
 void pack_bottom(QVBoxLayout& stack, QWidget& widget, const pack_options& options = {});
+
+// Scales every vertical space made above inside window by one share, the largest (at most the
+// nominal size) with which window's content, measured in the fonts it got, fits its height.
+// Gives the share: 0 when even the bare content does not fit.
+double fit_vertical_spaces(QWidget& window);
 
 }  // namespace yov

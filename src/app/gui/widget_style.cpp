@@ -1,14 +1,18 @@
 #include "widget_style.h"
 
+#include <QFontInfo>
 #include <QStringList>
 #include <QWidget>
 
 namespace yov {
 
 QFont ui_font(int points, font_style style) {
+    // The desktop's own font comes before the emoji fonts, so that a machine with none of the
+    // named text fonts does not set its text in an emoji font.
+    static const QString desktop_family = QFontInfo(QFont()).family();
     QFont font;
-    font.setFamilies(
-        {"Segoe UI", "Noto Sans", "DejaVu Sans", "Segoe UI Emoji", "Noto Color Emoji"});
+    font.setFamilies({"Segoe UI", "Noto Sans", "DejaVu Sans", desktop_family, "Segoe UI Emoji",
+                      "Noto Color Emoji"});
     font.setPointSize(points);
     font.setBold(style == font_style::bold || style == font_style::bold_italic);
     font.setItalic(style == font_style::italic || style == font_style::bold_italic);

@@ -1,25 +1,32 @@
 #include "yov_analyzer.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "desktop_services.h"
 #include "error.h"
 #include "icon_lookup.h"
 #include "pack_layout.h"
+#include "platform.h"
 #include "run_driver.h"
 #include "widget_style.h"
-#include "platform.h"
 
 namespace yov {
 
@@ -45,7 +52,15 @@ constexpr const char* instructions =
     "\n"
     "Output: PalletView.xlsx with smart coloring and helper columns";
 
+#ifdef _WIN32
 const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)"};
+#else
+// "*.*" would hide the files without an extension here.
+const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)"};
+#endif
+
+constexpr int file_label_pad_x = 15;
+constexpr int progress_steps = 1000;
 
 QString color(std::string_view key) {
     const auto value = color_value(key);
@@ -67,9 +82,42 @@ QFrame* make_frame(QWidget& parent, const char* name, const QString& background)
     return frame;
 }
 
-QLabel* make_label(QWidget& parent, const char* name, const QString& text, const QFont& font,
-                   const box_style& style) {
-    auto* label = new QLabel(&parent);
+// A file name label: a name too long for its width is shortened in the middle with "…", so
+// that the start and the extension stay; the label's tooltip then gives the whole path.
+class file_name_label final : public QLabel {
+  public:
+    explicit file_name_label(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void show_name(const QString& name, const QString& tooltip) {
+        name_ = name;
+        setToolTip(tooltip);
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+  private:
+    // Until the layout has given the label its width there is nothing to measure against.
+    void elide() {
+        if (!testAttribute(Qt::WA_Resized)) {
+            setText(name_);
+            return;
+        }
+        const int room = width() - 2 * file_label_pad_x;
+        setText(fontMetrics().elidedText(name_, Qt::ElideMiddle, room));
+    }
+    QString name_;
+};
+
+template <typename Label = QLabel>
+Label* make_label(QWidget& parent, const char* name, const QString& text, const QFont& font,
+                  const box_style& style) {
+    auto* label = new Label(&parent);
     label->setObjectName(name);
     // File names and status texts come from outside; none of them is markup.
     label->setTextFormat(Qt::PlainText);
@@ -90,10 +138,12 @@ QPushButton* make_button(QWidget& parent, const char* name, const QString& text,
     return button;
 }
 
+// Disabled during a run, and seen to be: the text dims as on START ANALYSIS.
 button_style browse_button_style() {
     return {.text_color = "white",
             .background = color("button_bg"),
             .active_background = color("button_hover"),
+            .disabled_text_color = color("text_secondary"),
             .pad_x = 20,
             .pad_y = 10};
 }
@@ -107,8 +157,25 @@ button_style run_button_style(const QString& background) {
 }
 
 box_style file_label_style(const QString& text_color, const QString& background) {
-    return {.text_color = text_color, .background = background, .pad_x = 15, .pad_y = 10};
+    return {
+        .text_color = text_color, .background = background, .pad_x = file_label_pad_x, .pad_y = 10};
 }
+
+// Closing the window during a run waits for the run to stop first.
+class close_guard final : public QObject {
+  public:
+    explicit close_guard(std::function<bool()> hold) : hold_(std::move(hold)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && hold_()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<bool()> hold_;
+};
 
 }  // namespace
 
@@ -121,7 +188,12 @@ YOVAnalyzer::YOVAnalyzer(desktop_services& services) : services_(services) {
     construct();
 }
 
-YOVAnalyzer::~YOVAnalyzer() = default;
+// The worker may wait for a dialog on this thread: keep serving it until it has ended.
+YOVAnalyzer::~YOVAnalyzer() {
+    stop_ = true;
+    while (running_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
 
 void YOVAnalyzer::construct() {
     root = std::make_unique<QWidget>();
@@ -144,6 +216,15 @@ void YOVAnalyzer::construct() {
                       .stock_file = std::nullopt,
                       .output_path = default_export_folder()};
     create_widgets();
+    fit_vertical_spaces(*root);
+    close_guard_ = std::make_unique<close_guard>([this] {
+        if (!running_)
+            return false;
+        stop_ = true;
+        close_when_stopped_ = true;
+        return true;
+    });
+    root->installEventFilter(close_guard_.get());
 }
 
 void YOVAnalyzer::create_widgets() {
@@ -190,6 +271,19 @@ void YOVAnalyzer::create_widgets() {
     status_label = make_label(*status_container, "status_label", status_idle, ui_font(11),
                               {.text_color = color("success"), .background = card});
     pack_top(*status_stack, *status_label, {.y = {10, 10}});
+    progress_bar = new QProgressBar(status_container);
+    progress_bar->setObjectName("progress_bar");
+    progress_bar->setRange(0, progress_steps);
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedHeight(4);
+    progress_bar->setStyleSheet(QString("#progress_bar { background-color: %1; border: none; }"
+                                        " #progress_bar::chunk { background-color: %2; }")
+                                    .arg("#f8f9fa", color("warning")));
+    QSizePolicy keep_room = progress_bar->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    progress_bar->setSizePolicy(keep_room);
+    progress_bar->hide();
+    pack_top(*status_stack, *progress_bar, {.x = {120, 120}, .y = {0, 10}, .fill_x = true});
 
     auto* file_frame = make_frame(*main_frame, "file_frame", main_bg);
     pack_top(*main_stack, *file_frame, {.y = {10, 10}, .fill_x = true});
@@ -213,8 +307,9 @@ void YOVAnalyzer::create_widgets() {
         auto* inner = make_frame(*frame, qPrintable(base + "_file_inner"), card);
         pack_top(*stack, *inner, {.x = {10, 10}, .y = {0, 5}, .fill_x = true});
         auto* row = make_row(*inner, 0, 0);
-        auto* name_label = make_label(*inner, qPrintable(base + "_file_label"), empty_text,
-                                      ui_font(9), file_label_style(secondary, "#f8f9fa"));
+        auto* name_label =
+            make_label<file_name_label>(*inner, qPrintable(base + "_file_label"), empty_text,
+                                        ui_font(9), file_label_style(secondary, "#f8f9fa"));
         name_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         pack_left(*row, *name_label, {.x = {0, 10}, .fill_x = true, .expand = true});
         auto* browse = make_button(*inner, qPrintable(base + "_file_btn"), "📂 Browse",
@@ -275,7 +370,7 @@ void YOVAnalyzer::import_main_file() {
     if (path.isEmpty())
         return;
     state.main_file = path.toStdString();
-    main_file_label->setText(QFileInfo(path).fileName());
+    static_cast<file_name_label*>(main_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*main_file_label, file_label_style(color("text_primary"), color("accent")));
     check_ready_status();
 }
@@ -286,17 +381,19 @@ void YOVAnalyzer::import_stock_file() {
     if (path.isEmpty())
         return;
     state.stock_file = path.toStdString();
-    stock_file_label->setText(QFileInfo(path).fileName());
+    static_cast<file_name_label*>(stock_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*stock_file_label, file_label_style(color("bg_main"), color("success")));
     check_ready_status();
 }
 
 void YOVAnalyzer::clear_all() {
+    if (running_)
+        stop_ = true;
     state.main_file.reset();
     state.stock_file.reset();
-    main_file_label->setText(no_main_file);
+    static_cast<file_name_label*>(main_file_label)->show_name(no_main_file, {});
     apply_style(*main_file_label, file_label_style(color("text_secondary"), color("bg_secondary")));
-    stock_file_label->setText(no_stock_file);
+    static_cast<file_name_label*>(stock_file_label)->show_name(no_stock_file, {});
     apply_style(*stock_file_label,
                 file_label_style(color("text_secondary"), color("bg_secondary")));
     set_button_enabled(run_button::run_btn, false);
@@ -312,7 +409,33 @@ void YOVAnalyzer::check_ready_status() {
 }
 
 void YOVAnalyzer::run_analysis() {
-    yov::run_analysis(state, *this, std::cout, std::cerr);
+    if (running_)
+        return;
+    running_ = true;
+    stop_ = false;
+    close_when_stopped_ = false;
+    last_progress_ = -1;
+    root->setCursor(Qt::BusyCursor);
+    worker_ = std::thread([this, selection = state] {
+        yov::run_analysis(selection, *this, std::cout, std::cerr);
+        QMetaObject::invokeMethod(
+            root.get(), [this] { finish_run(); }, Qt::QueuedConnection);
+    });
+}
+
+void YOVAnalyzer::finish_run() {
+    worker_.join();
+    running_ = false;
+    root->unsetCursor();
+    progress_bar->hide();
+    if (stop_) {
+        // The run's last calls were dropped: the window keeps what CLEAR ALL gave it, with the
+        // Browse buttons handed back.
+        main_file_btn->setEnabled(true);
+        stock_file_btn->setEnabled(true);
+    }
+    if (close_when_stopped_)
+        root->close();
 }
 
 void YOVAnalyzer::run() {
@@ -320,54 +443,122 @@ void YOVAnalyzer::run() {
     QApplication::exec();
 }
 
+bool YOVAnalyzer::on_window_thread() const {
+    return QThread::currentThread() == root->thread();
+}
+
+template <typename Call>
+void YOVAnalyzer::post(Call call) {
+    if (on_window_thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        root.get(),
+        [this, call = std::move(call)] {
+            if (!stop_)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+template <typename Result, typename Call>
+Result YOVAnalyzer::wait_for(Call call, Result if_stopped) {
+    if (on_window_thread())
+        return stop_ ? if_stopped : call();
+    Result result = if_stopped;
+    QMetaObject::invokeMethod(
+        root.get(),
+        [&] {
+            if (!stop_)
+                result = call();
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
+}
+
 void YOVAnalyzer::set_status(std::string_view text, std::string_view color_key) {
-    status_label->setText(qtext(text));
-    apply_style(*status_label,
-                box_style{.text_color = color(color_key), .background = color("bg_card")});
+    post([this, text = qtext(text), key = std::string(color_key)] {
+        status_label->setText(text);
+        apply_style(*status_label,
+                    box_style{.text_color = color(key), .background = color("bg_card")});
+    });
 }
 
 void YOVAnalyzer::set_button_enabled(run_button button, bool enabled) {
-    switch (button) {
-        case run_button::main_file_btn:
-            main_file_btn->setEnabled(enabled);
-            break;
-        case run_button::stock_file_btn:
-            stock_file_btn->setEnabled(enabled);
-            break;
-        case run_button::run_btn:
-            run_btn->setEnabled(enabled);
-            break;
-    }
+    post([this, button, enabled] {
+        switch (button) {
+            case run_button::main_file_btn:
+                main_file_btn->setEnabled(enabled);
+                break;
+            case run_button::stock_file_btn:
+                stock_file_btn->setEnabled(enabled);
+                break;
+            case run_button::run_btn:
+                run_btn->setEnabled(enabled);
+                break;
+        }
+    });
 }
 
 void YOVAnalyzer::set_run_button_background(std::string_view color_key) {
-    apply_style(*run_btn, run_button_style(color(color_key)));
+    post([this, key = std::string(color_key)] {
+        apply_style(*run_btn, run_button_style(color(key)));
+    });
 }
 
-void YOVAnalyzer::set_progress(std::string_view, std::uint64_t, std::uint64_t) {}
+void YOVAnalyzer::set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) {
+    if (progress_probe)
+        progress_probe(stage, done, total);
+    const int step =
+        total == 0 ? 0 : static_cast<int>(std::min(done, total) * progress_steps / total);
+    if (step == last_progress_)
+        return;
+    last_progress_ = step;
+    post([this, step] {
+        progress_bar->setValue(step);
+        progress_bar->show();
+    });
+}
 
-bool YOVAnalyzer::stop_requested() const { return false; }
+bool YOVAnalyzer::stop_requested() const {
+    return stop_;
+}
 
+// The worker has no events of its own; the window's thread handles its events all along.
 void YOVAnalyzer::process_pending_events() {
-    QCoreApplication::processEvents();
+    if (on_window_thread())
+        QCoreApplication::processEvents();
 }
 
 void YOVAnalyzer::show_warning(std::string_view title, std::string_view message) {
-    services_.warning(root.get(), qtext(title), qtext(message));
+    wait_for(
+        [&] {
+            services_.warning(root.get(), qtext(title), qtext(message));
+            return true;
+        },
+        false);
 }
 
 void YOVAnalyzer::show_error(std::string_view title, std::string_view message) {
-    services_.error(root.get(), qtext(title), qtext(message));
+    wait_for(
+        [&] {
+            services_.error(root.get(), qtext(title), qtext(message));
+            return true;
+        },
+        false);
 }
 
 bool YOVAnalyzer::ask_yes_no(std::string_view title, std::string_view message) {
-    return services_.question(root.get(), qtext(title), qtext(message));
+    return wait_for([&] { return services_.question(root.get(), qtext(title), qtext(message)); },
+                    false);
 }
 
 void YOVAnalyzer::open_folder(const std::string& path) {
-    if (!services_.open_folder(QString::fromStdString(path))) {
-        throw Error("The folder " + path + " could not be opened");
-    }
+    const QString reason =
+        wait_for([&] { return services_.open_folder(QString::fromStdString(path)); }, QString());
+    if (!reason.isEmpty())
+        throw Error(reason.toStdString());
 }
 
 }  // namespace yov

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "analysis_view.h"
 #include "app_state.h"
 #include "palette.h"
 
 class QLabel;
+class QObject;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -17,7 +23,9 @@ namespace yov {
 class desktop_services;
 
 // The application: the one window with its widgets, the selection of the two workbooks and
-// the export folder. The window serves the analysis run as its view.
+// the export folder. The window serves the analysis run as its view: the run works on a
+// worker thread, and each of its calls is carried out on the window's thread (dialogs with
+// the worker waiting for the answer), so that the window keeps repainting and taking input.
 class YOVAnalyzer final : public analysis_view {
   public:
     // Builds the window with the toolkit's own dialogs. A QApplication must exist.
@@ -33,13 +41,18 @@ class YOVAnalyzer final : public analysis_view {
     // The commands of the two Browse buttons: a file dialog, then the selection and its label.
     void import_main_file();
     void import_stock_file();
-    // The command of CLEAR ALL: drops the selection and resets the labels and START ANALYSIS.
+    // The command of CLEAR ALL: drops the selection and resets the labels and START ANALYSIS;
+    // during a run it also stops the run, which then ends without a dialog or a report.
     void clear_all();
     // Sets START ANALYSIS and the status line from the selection.
     void check_ready_status();
-    // The command of START ANALYSIS: one whole analysis run on the window's thread.
+    // The command of START ANALYSIS: starts one whole analysis run on a worker thread and
+    // returns; nothing when a run is going.
     void run_analysis();
-    // Shows the window and runs the event loop until it is closed.
+    // True from START ANALYSIS until the window has taken back the ended run.
+    bool run_in_progress() const { return running_; }
+    // Shows the window and runs the event loop until it is closed. Closing the window during
+    // a run stops the run and closes once the worker has ended.
     void run();
 
     void set_status(std::string_view text, std::string_view color_key) override;
@@ -65,13 +78,36 @@ class YOVAnalyzer final : public analysis_view {
     QPushButton* stock_file_btn = nullptr;
     QPushButton* run_btn = nullptr;
     QPushButton* clear_btn = nullptr;
+    // Under the status line: how far the current stage is; hidden when no run is going.
+    QProgressBar* progress_bar = nullptr;
+    // Called on the run's thread at each progress point before the window hears of it, with
+    // the stage's name; lets tests hold a run inside a stage.
+    std::function<void(std::string_view stage, std::uint64_t done, std::uint64_t total)>
+        progress_probe;
 
   private:
     // The construction steps: window, icon, palette, selection, widgets.
     void construct();
+    bool on_window_thread() const;
+    // Carries out call on the window's thread without waiting; dropped once a stop is asked.
+    template <typename Call>
+    void post(Call call);
+    // Carries out call on the window's thread and waits for its result; when a stop is asked
+    // it gives if_stopped without calling.
+    template <typename Result, typename Call>
+    Result wait_for(Call call, Result if_stopped);
+    // On the window's thread, once the worker has ended.
+    void finish_run();
 
     std::unique_ptr<desktop_services> own_services_;
     desktop_services& services_;
+    std::unique_ptr<QObject> close_guard_;
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    bool running_ = false;
+    bool close_when_stopped_ = false;
+    // The worker's last progress sent, in thousandths, so that only visible steps are posted.
+    int last_progress_ = -1;
 };
 
 }  // namespace yov
