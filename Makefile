@@ -3,7 +3,7 @@ PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test test-asan gui examples clean
+.PHONY: setup configure build run test test-asan test-tsan gui examples clean
 
 setup:
 	@bash scripts/setup.sh
@@ -22,6 +22,12 @@ test: build
 
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The run driver and the window tests under ThreadSanitizer: the worker thread's hand-over.
+test-tsan: setup
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
 gui: build
 	@$(BUILD_DIR)/src/app/gui/yov-analyzer

@@ -77,24 +77,33 @@ QString window_state(YOVAnalyzer& app) {
              on(app.clear_btn));
 }
 
-// A run held inside one stage: the worker waits at the stage's first progress point until
-// released, as in a long stage.
+// A run held in the named stages, one after the other: the worker waits at the first progress
+// point of each until released, as in a long stage.
 class stage_hold {
   public:
-    stage_hold(YOVAnalyzer& app, QString stage) : stage_(std::move(stage)) {
+    stage_hold(YOVAnalyzer& app, QStringList stages) : stages_(std::move(stages)) {
         app.progress_probe = [this](std::string_view stage, std::uint64_t, std::uint64_t) {
-            if (QString::fromUtf8(stage.data(), qsizetype(stage.size())) != stage_ ||
-                held_.exchange(true))
+            const auto index =
+                stages_.indexOf(QString::fromUtf8(stage.data(), qsizetype(stage.size())));
+            if (index < 0 || index <= reached_)
                 return;
+            reached_ = int(index);
+            held_ = int(index);
             release_.acquire();
+            held_ = -1;
         };
     }
-    bool held() const { return held_; }
+    // Whether the worker waits in the named stage now.
+    bool holds(const QString& stage) const {
+        const int held = held_;
+        return held >= 0 && stages_[held] == stage;
+    }
     void release() { release_.release(); }
 
   private:
-    QString stage_;
-    std::atomic<bool> held_{false};
+    const QStringList stages_;
+    int reached_ = -1;  // the worker's own
+    std::atomic<int> held_{-1};
     std::binary_semaphore release_{0};
 };
 
@@ -277,26 +286,22 @@ class analysis_run_test : public QObject {
         services->file_answers = {workbook("inventory"), workbook("stock")};
         app->main_file_btn->click();
         app->stock_file_btn->click();
-        // At each progress point the worker waits until the window has been looked at; by
-        // then the window has handled everything the run asked of it before.
-        QStringList seen;
-        app->progress_probe = [&](std::string_view, std::uint64_t, std::uint64_t) {
-            QMetaObject::invokeMethod(
-                app->root.get(),
-                [&] {
-                    const QString state = window_state(*app);
-                    if (seen.isEmpty() || seen.last() != state)
-                        seen << state;
-                },
-                Qt::BlockingQueuedConnection);
-        };
-        QVERIFY(run_to_end());
-
-        const QString during = " in #ffa502; browse off/off; run off on #ff8c42; clear on";
-        QCOMPARE(seen, (QStringList{"status '⏳ Processing... Detecting column names...'" + during,
-                                    "status '📦 Loading stock pile data...'" + during,
-                                    "status '🔍 Analyzing parts with set matching...'" + during,
-                                    "status '📊 Generating PalletView report...'" + during}));
+        const QStringList stages{"Reading main workbook", "Reading stock pile", "Matching sets",
+                                 "Writing report"};
+        const QStringList statuses{
+            "⏳ Processing... Detecting column names...", "📦 Loading stock pile data...",
+            "🔍 Analyzing parts with set matching...", "📊 Generating PalletView report..."};
+        stage_hold hold(*app, stages);
+        app->run_btn->click();
+        for (qsizetype i = 0; i < stages.size(); ++i) {
+            QTRY_VERIFY(hold.holds(stages[i]));
+            QTRY_COMPARE(window_state(*app),
+                         "status '" + statuses[i] +
+                             "' in #ffa502; browse off/off; run off on #ff8c42; clear on");
+            hold.release();
+        }
+        QTRY_VERIFY(!app->run_in_progress());
+        QCOMPARE(services->dialogs.size(), 1u);
     }
 
     // While the worker is inside a long stage the window goes on handling events, shows the
@@ -321,9 +326,9 @@ class analysis_run_test : public QObject {
         services->file_answers = {workbook("inventory"), workbook("stock")};
         app->main_file_btn->click();
         app->stock_file_btn->click();
-        stage_hold hold(*app, stage);
+        stage_hold hold(*app, {stage});
         app->run_btn->click();
-        QTRY_VERIFY(hold.held());
+        QTRY_VERIFY(hold.holds(stage));
 
         bool handled = false;
         QTimer::singleShot(0, [&] { handled = true; });
@@ -365,9 +370,9 @@ class analysis_run_test : public QObject {
         app->main_file_btn->click();
         app->root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
-        stage_hold hold(*app, "Matching sets");
+        stage_hold hold(*app, {"Matching sets"});
         app->run_btn->click();
-        QTRY_VERIFY(hold.held());
+        QTRY_VERIFY(hold.holds("Matching sets"));
 
         app->root->close();
         QVERIFY(app->root->isVisible());

@@ -9,10 +9,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -61,6 +60,8 @@ const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files 
 
 constexpr int file_label_pad_x = 15;
 constexpr int progress_steps = 1000;
+// How often the window takes the run's calls: well below what the eye notices.
+constexpr int pump_interval_ms = 10;
 
 QString color(std::string_view key) {
     const auto value = color_value(key);
@@ -225,6 +226,9 @@ void YOVAnalyzer::construct() {
         return true;
     });
     root->installEventFilter(close_guard_.get());
+    pump_ = new QTimer(root.get());
+    pump_->setInterval(pump_interval_ms);
+    QObject::connect(pump_, &QTimer::timeout, [this] { calls_.drain(); });
 }
 
 void YOVAnalyzer::create_widgets() {
@@ -416,15 +420,16 @@ void YOVAnalyzer::run_analysis() {
     close_when_stopped_ = false;
     last_progress_ = -1;
     root->setCursor(Qt::BusyCursor);
+    pump_->start();
     worker_ = std::thread([this, selection = state] {
         yov::run_analysis(selection, *this, std::cout, std::cerr);
-        QMetaObject::invokeMethod(
-            root.get(), [this] { finish_run(); }, Qt::QueuedConnection);
+        calls_.push([this] { finish_run(); });
     });
 }
 
 void YOVAnalyzer::finish_run() {
     worker_.join();
+    pump_->stop();
     running_ = false;
     root->unsetCursor();
     progress_bar->hide();
@@ -444,7 +449,7 @@ void YOVAnalyzer::run() {
 }
 
 bool YOVAnalyzer::on_window_thread() const {
-    return QThread::currentThread() == root->thread();
+    return std::this_thread::get_id() == window_thread_;
 }
 
 template <typename Call>
@@ -453,13 +458,10 @@ void YOVAnalyzer::post(Call call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(
-        root.get(),
-        [this, call = std::move(call)] {
-            if (!stop_)
-                call();
-        },
-        Qt::QueuedConnection);
+    calls_.push([this, call = std::move(call)] {
+        if (!stop_)
+            call();
+    });
 }
 
 template <typename Result, typename Call>
@@ -467,13 +469,10 @@ Result YOVAnalyzer::wait_for(Call call, Result if_stopped) {
     if (on_window_thread())
         return stop_ ? if_stopped : call();
     Result result = if_stopped;
-    QMetaObject::invokeMethod(
-        root.get(),
-        [&] {
-            if (!stop_)
-                result = call();
-        },
-        Qt::BlockingQueuedConnection);
+    calls_.push_and_wait([&] {
+        if (!stop_)
+            result = call();
+    });
     return result;
 }
 

@@ -10,12 +10,14 @@
 
 #include "analysis_view.h"
 #include "app_state.h"
+#include "call_queue.h"
 #include "palette.h"
 
 class QLabel;
 class QObject;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace yov {
@@ -24,8 +26,9 @@ class desktop_services;
 
 // The application: the one window with its widgets, the selection of the two workbooks and
 // the export folder. The window serves the analysis run as its view: the run works on a
-// worker thread, and each of its calls is carried out on the window's thread (dialogs with
-// the worker waiting for the answer), so that the window keeps repainting and taking input.
+// worker thread and hands each of its calls to the window's thread through a queue that the
+// window drains every few milliseconds (for dialogs the worker waits for the answer), so that
+// the window keeps repainting and taking input.
 class YOVAnalyzer final : public analysis_view {
   public:
     // Builds the window with the toolkit's own dialogs. A QApplication must exist.
@@ -102,6 +105,9 @@ class YOVAnalyzer final : public analysis_view {
     std::unique_ptr<desktop_services> own_services_;
     desktop_services& services_;
     std::unique_ptr<QObject> close_guard_;
+    const std::thread::id window_thread_ = std::this_thread::get_id();
+    call_queue calls_{1024};
+    QTimer* pump_ = nullptr;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool running_ = false;
