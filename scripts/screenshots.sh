@@ -3,15 +3,18 @@
 #   docs/window.png  the window as it opens, taken under a virtual X display (Xvfb)
 #   docs/window-selected.png  the same window once the sample workbooks in examples/ are chosen
 #   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
-# Installs the extra packages it needs (a virtual display, screen capture, a colour emoji font,
-# a spreadsheet program to print the report). Builds in BUILD_DIR (default build/release) with
-# JOBS parallel jobs.
+# Installs the extra packages it needs (a virtual display, screen capture, the Noto text and
+# colour emoji fonts, a spreadsheet program to print the report). Builds in BUILD_DIR (default
+# build/release) with JOBS parallel jobs. `scripts/screenshots.sh window` remakes the two
+# window pictures only, without the spreadsheet program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
+ONLY=${1:-all}
 
-packages=(xvfb x11-utils xdotool imagemagick fonts-noto-color-emoji libreoffice-calc poppler-utils)
+packages=(xvfb x11-utils xdotool imagemagick fonts-noto-core fonts-noto-color-emoji)
+[ "$ONLY" = window ] || packages+=(libreoffice-calc poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -63,6 +66,11 @@ CAPTURE
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
     "$BUILD_DIR/src/app/gui/yov-analyzer" docs/window.png docs/window-selected.png \
     "$PWD/examples/inventory.xlsx" "$PWD/examples/stock_pile.xlsx"
+
+if [ "$ONLY" = window ]; then
+    echo "wrote docs/window.png and docs/window-selected.png"
+    exit 0
+fi
 
 # The report: analyse the sample workbooks, print the report's sheet as one page to a picture.
 "$BUILD_DIR/src/cli/yov-analyze" examples/inventory.xlsx --stock examples/stock_pile.xlsx \

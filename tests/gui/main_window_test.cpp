@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QtTest>
 #include <memory>
 
@@ -76,9 +77,13 @@ const std::vector<widget_row>& widget_table() {
     return rows;
 }
 
+// The text the widget shows; for a label in markup, the text without the markup.
 QString widget_text(QWidget& widget) {
-    if (auto* label = qobject_cast<QLabel*>(&widget))
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        if (label->textFormat() == Qt::RichText)
+            return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
         return label->text();
+    }
     if (auto* button = qobject_cast<QPushButton*>(&widget))
         return button->text();
     return {};

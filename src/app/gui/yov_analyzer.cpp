@@ -20,6 +20,7 @@
 #include <iostream>
 
 #include "desktop_services.h"
+#include "emoji_text.h"
 #include "error.h"
 #include "icon_lookup.h"
 #include "pack_layout.h"
@@ -81,6 +82,13 @@ QFrame* make_frame(QWidget& parent, const char* name, const QString& background)
     frame->setObjectName(name);
     apply_style(*frame, box_style{.background = background});
     return frame;
+}
+
+// The guide's own texts, fixed in this file, are the only markup shown.
+void show_emoji_markup(QLabel& label) {
+    const QString text = label.text();
+    label.setTextFormat(Qt::RichText);
+    label.setText(emoji_markup(text));
 }
 
 // A file name label: a name too long for its width is shortened in the middle with "…", so
@@ -356,10 +364,12 @@ void YOVAnalyzer::create_widgets() {
         make_label(*instructions_frame, "inst_title", "ℹ️ Quick Guide",
                    ui_font(11, font_style::bold), {.text_color = primary, .background = card});
     inst_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    show_emoji_markup(*inst_title);
     pack_top(*inst_stack, *inst_title, {.x = {15, 15}, .y = {5, 10}, .anchor_left = true});
     auto* inst_text = make_label(*instructions_frame, "inst_text", instructions, ui_font(9),
                                  {.text_color = secondary, .background = card});
     inst_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    show_emoji_markup(*inst_text);
     pack_top(*inst_stack, *inst_text, {.x = {15, 15}, .y = {0, 5}, .anchor_left = true});
 
     auto* footer_label =

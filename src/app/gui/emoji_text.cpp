@@ -1,0 +1,47 @@
+#include "emoji_text.h"
+
+namespace yov {
+
+namespace {
+
+constexpr char16_t variation_selector = 0xFE0F;
+constexpr char16_t keycap = 0x20E3;
+
+// The length of the emoji sequence that begins at i, or 0. Only the characters that text
+// fonts draw too are taken; the others find the emoji font by themselves.
+qsizetype text_font_emoji_at(const QString& text, qsizetype i) {
+    const auto at = [&](qsizetype k) { return k < text.size() ? text[k].unicode() : u'\0'; };
+    const char16_t c = at(i);
+    if ((c >= u'0' && c <= u'9') || c == u'#' || c == u'*') {
+        if (at(i + 1) == variation_selector && at(i + 2) == keycap)
+            return 3;
+        return at(i + 1) == keycap ? 2 : 0;
+    }
+    if (c == 0x26AA || c == 0x26AB || c == 0x2139)
+        return at(i + 1) == variation_selector ? 2 : 1;
+    return 0;
+}
+
+}  // namespace
+
+QString emoji_markup(const QString& text) {
+    QString markup = "<div style=\"white-space: pre\">";
+    qsizetype plain_from = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text_font_emoji_at(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        markup += text.mid(plain_from, i - plain_from).toHtmlEscaped();
+        markup += "<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji'\">" +
+                  text.mid(i, length) + "</span>";
+        i += length;
+        plain_from = i;
+    }
+    markup += text.mid(plain_from).toHtmlEscaped();
+    markup.replace('\n', "<br>");
+    return markup + "</div>";
+}
+
+}  // namespace yov
