@@ -1,9 +1,9 @@
 // The window as the user meets it: its frame, its widgets and their texts, the file selection
 // and the ready state of START ANALYSIS.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocumentFragment>
 #include <QtTest>
 #include <memory>
 
@@ -77,11 +77,11 @@ const std::vector<widget_row>& widget_table() {
     return rows;
 }
 
-// The text the widget shows; for a label in markup, the text without the markup.
+// The text the widget shows; for a label drawn from markup, the text it reads out.
 QString widget_text(QWidget& widget) {
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
         if (label->textFormat() == Qt::RichText)
-            return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            return label->accessibleName();
         return label->text();
     }
     if (auto* button = qobject_cast<QPushButton*>(&widget))
@@ -177,6 +177,8 @@ class main_window_test : public QObject {
         }
         app->root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        QCOMPARE(app->main_file_label->text(), "No file selected");
+        QCOMPARE(app->stock_file_label->text(), "No file selected (Optional)");
         const QRect window = app->root->rect();
         for (const auto& row : widget_table()) {
             auto* widget = app->root->findChild<QWidget*>(row.name);
@@ -255,6 +257,32 @@ class main_window_test : public QObject {
         widget->setDown(true);
         QCOMPARE(painted(), active);
         widget->setDown(false);
+    }
+
+    // The guide's ℹ️ shows as a colour emoji where a colour emoji font is installed, and its
+    // keycap digits on keys of their own rather than beside empty squares.
+    void guide_emoji_show_in_colour() {
+        if (!QFontDatabase::families().contains("Noto Color Emoji"))
+            QSKIP("no colour emoji font installed (fonts-noto-color-emoji)");
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        const auto colours = [](QWidget& widget) {
+            const QImage image = widget.grab().toImage();
+            int saturated = 0;
+            int keys = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    saturated += c.hsvSaturation() > 60;
+                    keys += c == QColor("#5b7c99");
+                }
+            }
+            return std::pair{saturated, keys};
+        };
+        auto* title = app->root->findChild<QLabel*>("inst_title");
+        auto* guide = app->root->findChild<QLabel*>("inst_text");
+        QVERIFY(colours(*title).first > 20);
+        QVERIFY(colours(*guide).second > 3 * 20);
     }
 
     // A name too long for its label is shortened in the middle; the tooltip gives the path.

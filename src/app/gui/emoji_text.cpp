@@ -34,8 +34,18 @@ QString emoji_markup(const QString& text) {
             continue;
         }
         markup += text.mid(plain_from, i - plain_from).toHtmlEscaped();
-        markup += "<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji'\">" +
-                  text.mid(i, length) + "</span>";
+        const QChar first = text[i];
+        if (text[i + length - 1].unicode() == keycap) {
+            // The toolkit does not join a keycap sequence into its emoji (it draws the digit
+            // beside an empty square): the digit goes on a small key of its own instead.
+            markup +=
+                "<span style=\"background-color: #5b7c99; color: #ffffff; "
+                "font-weight: bold\">&#8239;" +
+                QString(first).toHtmlEscaped() + "&#8239;</span>";
+        } else {
+            markup += "<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji'\">" +
+                      text.mid(i, length) + "</span>";
+        }
         i += length;
         plain_from = i;
     }

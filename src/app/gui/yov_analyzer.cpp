@@ -84,9 +84,11 @@ QFrame* make_frame(QWidget& parent, const char* name, const QString& background)
     return frame;
 }
 
-// The guide's own texts, fixed in this file, are the only markup shown.
+// The guide's own texts, fixed in this file, are the only markup shown. Screen readers get the
+// text itself.
 void show_emoji_markup(QLabel& label) {
     const QString text = label.text();
+    label.setAccessibleName(text);
     label.setTextFormat(Qt::RichText);
     label.setText(emoji_markup(text));
 }
@@ -323,6 +325,7 @@ void YOVAnalyzer::create_widgets() {
             make_label<file_name_label>(*inner, qPrintable(base + "_file_label"), empty_text,
                                         ui_font(9), file_label_style(secondary, "#f8f9fa"));
         name_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        name_label->show_name(empty_text, {});
         pack_left(*row, *name_label, {.x = {0, 10}, .fill_x = true, .expand = true});
         auto* browse = make_button(*inner, qPrintable(base + "_file_btn"), "📂 Browse",
                                    ui_font(9, font_style::bold), browse_button_style());
