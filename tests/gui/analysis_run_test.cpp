@@ -185,8 +185,10 @@ class analysis_run_test : public QObject {
         QTest::newRow("folder does not open")
             << "inventory"
             << "" << true << false
-            << QStringList{no_stock, "error|Analysis Failed|Error during analysis:\n\n*"} << failed
-            << true;
+            << QStringList{no_stock,
+                           "error|Analysis Failed|Error during analysis:\n\nNo file manager for "
+                           "{out}"}
+            << failed << true;
     }
 
     void runs() {

@@ -203,7 +203,7 @@ YOVAnalyzer::YOVAnalyzer(desktop_services& services) : services_(services) {
 YOVAnalyzer::~YOVAnalyzer() {
     stop_ = true;
     while (running_)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void YOVAnalyzer::construct() {
