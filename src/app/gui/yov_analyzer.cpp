@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,21 +13,36 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 
 #include "desktop_services.h"
 #include "emoji_text.h"
-#include "error.h"
+#include "file_name_label.h"
 #include "icon_lookup.h"
 #include "pack_layout.h"
 #include "platform.h"
-#include "run_driver.h"
 #include "widget_style.h"
+#include "window_parts.h"
 
 namespace yov {
+
+QString color(std::string_view key) {
+    const auto value = color_value(key);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+button_style run_button_style(const QString& background) {
+    return {.text_color = "white",
+            .background = background,
+            .disabled_text_color = color("text_secondary"),
+            .pad_x = 30,
+            .pad_y = 15};
+}
 
 namespace {
 
@@ -59,19 +73,8 @@ const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files 
 const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)"};
 #endif
 
-constexpr int file_label_pad_x = 15;
-constexpr int progress_steps = 1000;
 // How often the window takes the run's calls: well below what the eye notices.
 constexpr int pump_interval_ms = 10;
-
-QString color(std::string_view key) {
-    const auto value = color_value(key);
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::filesystem::path to_path(const QString& text) {
     return std::filesystem::path(text.toStdU16String());
@@ -92,38 +95,6 @@ void show_emoji_markup(QLabel& label) {
     label.setTextFormat(Qt::RichText);
     label.setText(emoji_markup(text));
 }
-
-// A file name label: a name too long for its width is shortened in the middle with "…", so
-// that the start and the extension stay; the label's tooltip then gives the whole path.
-class file_name_label final : public QLabel {
-  public:
-    explicit file_name_label(QWidget* parent) : QLabel(parent) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void show_name(const QString& name, const QString& tooltip) {
-        name_ = name;
-        setToolTip(tooltip);
-        elide();
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-  private:
-    // Until the layout has given the label its width there is nothing to measure against.
-    void elide() {
-        if (!testAttribute(Qt::WA_Resized)) {
-            setText(name_);
-            return;
-        }
-        const int room = width() - 2 * file_label_pad_x;
-        setText(fontMetrics().elidedText(name_, Qt::ElideMiddle, room));
-    }
-    QString name_;
-};
 
 template <typename Label = QLabel>
 Label* make_label(QWidget& parent, const char* name, const QString& text, const QFont& font,
@@ -159,17 +130,11 @@ button_style browse_button_style() {
             .pad_y = 10};
 }
 
-button_style run_button_style(const QString& background) {
-    return {.text_color = "white",
-            .background = background,
-            .disabled_text_color = color("text_secondary"),
-            .pad_x = 30,
-            .pad_y = 15};
-}
-
 box_style file_label_style(const QString& text_color, const QString& background) {
-    return {
-        .text_color = text_color, .background = background, .pad_x = file_label_pad_x, .pad_y = 10};
+    return {.text_color = text_color,
+            .background = background,
+            .pad_x = file_name_label::pad_x,
+            .pad_y = 10};
 }
 
 // Closing the window during a run waits for the run to stop first.
@@ -425,152 +390,9 @@ void YOVAnalyzer::check_ready_status() {
     set_status(ready ? status_ready : status_idle, "success");
 }
 
-void YOVAnalyzer::run_analysis() {
-    if (running_)
-        return;
-    running_ = true;
-    stop_ = false;
-    close_when_stopped_ = false;
-    last_progress_ = -1;
-    root->setCursor(Qt::BusyCursor);
-    pump_->start();
-    worker_ = std::thread([this, selection = state] {
-        yov::run_analysis(selection, *this, std::cout, std::cerr);
-        calls_.push([this] { finish_run(); });
-    });
-}
-
-void YOVAnalyzer::finish_run() {
-    worker_.join();
-    pump_->stop();
-    running_ = false;
-    root->unsetCursor();
-    progress_bar->hide();
-    if (stop_) {
-        // The run's last calls were dropped: the window keeps what CLEAR ALL gave it, with the
-        // Browse buttons handed back.
-        main_file_btn->setEnabled(true);
-        stock_file_btn->setEnabled(true);
-    }
-    if (close_when_stopped_)
-        root->close();
-}
-
 void YOVAnalyzer::run() {
     root->show();
     QApplication::exec();
-}
-
-bool YOVAnalyzer::on_window_thread() const {
-    return std::this_thread::get_id() == window_thread_;
-}
-
-template <typename Call>
-void YOVAnalyzer::post(Call call) {
-    if (on_window_thread()) {
-        call();
-        return;
-    }
-    calls_.push([this, call = std::move(call)] {
-        if (!stop_)
-            call();
-    });
-}
-
-template <typename Result, typename Call>
-Result YOVAnalyzer::wait_for(Call call, Result if_stopped) {
-    if (on_window_thread())
-        return stop_ ? if_stopped : call();
-    Result result = if_stopped;
-    calls_.push_and_wait([&] {
-        if (!stop_)
-            result = call();
-    });
-    return result;
-}
-
-void YOVAnalyzer::set_status(std::string_view text, std::string_view color_key) {
-    post([this, text = qtext(text), key = std::string(color_key)] {
-        status_label->setText(text);
-        apply_style(*status_label,
-                    box_style{.text_color = color(key), .background = color("bg_card")});
-    });
-}
-
-void YOVAnalyzer::set_button_enabled(run_button button, bool enabled) {
-    post([this, button, enabled] {
-        switch (button) {
-            case run_button::main_file_btn:
-                main_file_btn->setEnabled(enabled);
-                break;
-            case run_button::stock_file_btn:
-                stock_file_btn->setEnabled(enabled);
-                break;
-            case run_button::run_btn:
-                run_btn->setEnabled(enabled);
-                break;
-        }
-    });
-}
-
-void YOVAnalyzer::set_run_button_background(std::string_view color_key) {
-    post([this, key = std::string(color_key)] {
-        apply_style(*run_btn, run_button_style(color(key)));
-    });
-}
-
-void YOVAnalyzer::set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) {
-    if (progress_probe)
-        progress_probe(stage, done, total);
-    const int step =
-        total == 0 ? 0 : static_cast<int>(std::min(done, total) * progress_steps / total);
-    if (step == last_progress_)
-        return;
-    last_progress_ = step;
-    post([this, step] {
-        progress_bar->setValue(step);
-        progress_bar->show();
-    });
-}
-
-bool YOVAnalyzer::stop_requested() const {
-    return stop_;
-}
-
-// The worker has no events of its own; the window's thread handles its events all along.
-void YOVAnalyzer::process_pending_events() {
-    if (on_window_thread())
-        QCoreApplication::processEvents();
-}
-
-void YOVAnalyzer::show_warning(std::string_view title, std::string_view message) {
-    wait_for(
-        [&] {
-            services_.warning(root.get(), qtext(title), qtext(message));
-            return true;
-        },
-        false);
-}
-
-void YOVAnalyzer::show_error(std::string_view title, std::string_view message) {
-    wait_for(
-        [&] {
-            services_.error(root.get(), qtext(title), qtext(message));
-            return true;
-        },
-        false);
-}
-
-bool YOVAnalyzer::ask_yes_no(std::string_view title, std::string_view message) {
-    return wait_for([&] { return services_.question(root.get(), qtext(title), qtext(message)); },
-                    false);
-}
-
-void YOVAnalyzer::open_folder(const std::string& path) {
-    const QString reason =
-        wait_for([&] { return services_.open_folder(QString::fromStdString(path)); }, QString());
-    if (!reason.isEmpty())
-        throw Error(reason.toStdString());
 }
 
 }  // namespace yov
