@@ -4,6 +4,10 @@
 
 namespace yov {
 
+bool is_empty_pallet(const CellValue& pallet) {
+    return pallet.is_empty() || (pallet.is_text() && pallet.as_text().empty());
+}
+
 std::string_view to_text(status_value status) {
     switch (status) {
         case status_value::SINGLE_PART:

@@ -27,10 +27,16 @@ std::string_view to_text(color_code color);
 // The colour code that follows from a status.
 color_code color_of(status_value status);
 
+// True for a pallet cell that shows nothing, no value or the empty text: all such cells are the
+// one empty pallet.
+bool is_empty_pallet(const CellValue& pallet);
+
 // One result of the analysis: an inventory row that set matching reports, or a box to fetch
 // from the stock pile.
 struct part_entry {
-    CellValue Pallet;  // the row's pallet cell as read; the text "STOCK" for NEEDED_FROM_STOCK
+    // The row's pallet cell as read, the empty pallet as the empty cell; the text "STOCK" for
+    // NEEDED_FROM_STOCK.
+    CellValue Pallet;
     std::string Artikelnr;
     std::string RMABox;
     status_value Status;

@@ -100,7 +100,13 @@ class ArticleMatcher {
     }
 
   private:
-    const CellValue& pallet_of(std::size_t row) const { return table_.at(row, columns_.pallet); }
+    // The pallet cell of the row; every cell that shows nothing is the one empty cell, so that
+    // the pallet walk keys them as one pallet and the entries carry them alike.
+    const CellValue& pallet_of(std::size_t row) const {
+        static const CellValue kEmptyPallet;
+        const CellValue& cell = table_.at(row, columns_.pallet);
+        return is_empty_pallet(cell) ? kEmptyPallet : cell;
+    }
 
     void emit(const CellValue& pallet, std::string box, status_value status) {
         out_.push_back(make_entry(pallet, *article_, std::move(box), status));

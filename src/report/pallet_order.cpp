@@ -26,11 +26,19 @@ int three_way(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The kind a pallet sorts as: the empty text is the empty pallet.
+CellValue::Kind pallet_kind(const CellValue& pallet) {
+    return is_empty_pallet(pallet) ? CellValue::Kind::empty : pallet.kind();
+}
+
 }  // namespace
 
 int compare_pallets(const CellValue& a, const CellValue& b) {
-    if (a.kind() != b.kind()) {
-        return three_way(kind_rank(a.kind()), kind_rank(b.kind()));
+    if (pallet_kind(a) != pallet_kind(b)) {
+        return three_way(kind_rank(pallet_kind(a)), kind_rank(pallet_kind(b)));
+    }
+    if (pallet_kind(a) == CellValue::Kind::empty) {
+        return 0;
     }
     switch (a.kind()) {
         case CellValue::Kind::number:
@@ -48,7 +56,7 @@ int compare_pallets(const CellValue& a, const CellValue& b) {
 }
 
 std::string pallet_text(const CellValue& pallet) {
-    return pallet.is_empty() ? std::string("(no pallet)") : text_form(pallet);
+    return is_empty_pallet(pallet) ? std::string("(no pallet)") : text_form(pallet);
 }
 
 }  // namespace yov

@@ -91,7 +91,7 @@ std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& en
         const part_entry* e = items[i].second;
         const bool repeat = i != 0 && e->Artikelnr == items[i - 1].second->Artikelnr &&
                             e->RMABox == items[i - 1].second->RMABox &&
-                            e->Pallet == items[i - 1].second->Pallet;
+                            compare_pallets(e->Pallet, items[i - 1].second->Pallet) == 0;
         if (!repeat) {
             index.push_back(e);
         }
@@ -213,7 +213,7 @@ std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end
             box_wanted = wanted(box);
             box_listed = false;
         }
-        if (!box_wanted || e.Pallet == own_pallet) {
+        if (!box_wanted || compare_pallets(e.Pallet, own_pallet) == 0) {
             continue;
         }
         std::string text = pallet_text(e.Pallet);

@@ -18,11 +18,12 @@ namespace yov {
 std::string box_listing(std::vector<std::pair<std::string, std::string>> pairs);
 
 // The report order of pallets: numbers by value, then date-times by value, then booleans
-// (FALSE first), then texts in text order (the empty text first), then the empty cell.
-// Negative, zero or positive as a sorts before, with or after b.
+// (FALSE first), then texts in text order, then the empty pallet (the empty cell or the empty
+// text). Negative, zero or positive as a sorts before, with or after b; zero exactly for equal
+// pallets.
 int compare_pallets(const CellValue& a, const CellValue& b);
 
-// A pallet as FindOtherParts names it: its text form, "(no pallet)" for the empty cell.
+// A pallet as FindOtherParts names it: its text form, "(no pallet)" for the empty pallet.
 std::string pallet_text(const CellValue& pallet);
 
 // One row of the PalletView sheet: the entry it shows and the sort number of its box.

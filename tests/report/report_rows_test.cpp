@@ -104,11 +104,11 @@ TEST(ReportSort, PalletsByKindThenValueEmptyLast) {
         "2023-03-15 12:00:00 A 1/1",
         "FALSE A 1/1",
         "TRUE A 1/1",
-        "' A 1/1",
         "'P1 A 1/1",
         "'P10 A 1/1",
         "'P9 A 1/1",
         "(no pallet) A 1/1",
+        "'(no pallet) A 1/1",  // the empty text is the empty pallet too
     };
     EXPECT_EQ(pallets_in_order(entries), expected);
 }
@@ -208,18 +208,24 @@ TEST(FindOtherParts, PalletsCompareByValueAndShowAsText) {
         entry(E(), "C", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(E(), "C", "2/2", S::COMPLETE_SET),  // the same (empty) pallet
         entry(T("R"), "C", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
-        entry(T(""), "C", "1/2", S::INCOMPLETE_SET),  // the empty text is a pallet of its own
+        entry(T(""), "C", "1/2", S::INCOMPLETE_SET),  // the empty text is the empty pallet
+        entry(T(""), "D", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        entry(E(), "D", "2/2", S::INCOMPLETE_SET),  // on the own (empty) pallet: not named
+        entry(T("S"), "D", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
     };
     const std::vector<std::string> expected = {
         "7 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: 7 | ",
         "7 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: Q | ",
-        "' | C | 1/2 | INCOMPLETE_SET |  |  | ",
         "'7 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: 7 | ",
         "'7 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: Q | ",
         "'Q | B | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: 7 | ",
-        "'R | C | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: , (no pallet) | ",
+        "'R | C | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: (no pallet) | ",
+        "'S | D | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: (no pallet) | ",
         "(no pallet) | C | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: R | ",
+        "'(no pallet) | C | 1/2 | INCOMPLETE_SET |  |  | ",
         "(no pallet) | C | 2/2 | COMPLETE_SET |  |  | ",
+        "'(no pallet) | D | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: S | ",
+        "(no pallet) | D | 2/2 | INCOMPLETE_SET |  |  | ",
     };
     EXPECT_EQ(shown(entries), expected);
 }
