@@ -7,11 +7,7 @@
 
 namespace yov {
 
-namespace {
-
-// A whole number as box labels write it: optional white space, an optional sign, ASCII digits,
-// optional white space. Values beyond the int64 range saturate, so that a long run of digits
-// stays out of range rather than wrapping into it.
+// Saturating keeps a long run of digits out of range rather than wrapping into it.
 std::optional<std::int64_t> read_whole_number(std::string_view piece) {
     piece = trim(piece);
     bool negative = false;
@@ -37,8 +33,6 @@ std::optional<std::int64_t> read_whole_number(std::string_view piece) {
     }
     return value;
 }
-
-}  // namespace
 
 std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text) {
     const std::size_t slash = box_text.find('/');

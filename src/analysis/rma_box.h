@@ -18,6 +18,10 @@ struct rma_box_numbers {
     int total;
 };
 
+// A number of a box text: optional white space, an optional sign, ASCII digits, optional white
+// space; none for anything else. Values beyond the int64 range saturate.
+std::optional<std::int64_t> read_whole_number(std::string_view piece);
+
 // The current number and box total of a valid box text ("2/3", "+1/+3", " 01 / 3"), or none
 // when the text is no valid box.
 std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text);

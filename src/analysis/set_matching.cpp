@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +43,48 @@ struct BoxedRow {
     int current;
     int total;
     bool canonical;
+};
+
+// The rows that set matching leaves out, with their reasons, collected article by article.
+class SkippedRows {
+  public:
+    SkippedRows(const Table& table, const Columns& columns, std::vector<skipped_row>& out)
+        : table_(table), columns_(columns), out_(out) {
+        out_.clear();
+    }
+
+    void add(std::size_t row, const std::string& article, std::string reason) {
+        const CellValue& pallet = table_.at(row, columns_.pallet);
+        out_.push_back({row, table_.sheet_row_number(row),
+                        is_empty_pallet(pallet) ? CellValue() : pallet, article,
+                        table_.at(row, columns_.rma_box), std::move(reason)});
+    }
+
+    // The valid labels of the article that take no part in its sets.
+    void add_unused(const std::string& article, const std::vector<BoxedRow>& rows) {
+        int largest_total = 0;
+        for (const BoxedRow& r : rows)
+            largest_total = std::max(largest_total, r.total);
+        if (largest_total <= 1)
+            return;
+        for (const BoxedRow& r : rows) {
+            if (auto reason =
+                    unused_label_reason({r.current, r.total}, r.canonical, largest_total)) {
+                add(r.row, article, std::move(*reason));
+            }
+        }
+    }
+
+    // Puts the rows, gathered in article order, into sheet order.
+    void finish() {
+        std::sort(out_.begin(), out_.end(),
+                  [](const skipped_row& a, const skipped_row& b) { return a.row < b.row; });
+    }
+
+  private:
+    const Table& table_;
+    const Columns& columns_;
+    std::vector<skipped_row>& out_;
 };
 
 // Pallet cells keyed by value without copying them out of the table.
@@ -342,6 +385,13 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
 
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress) {
+    std::vector<skipped_row> skipped_rows;
+    return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
+}
+
+std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
+                                      const ColumnMap& column_map, Progress& progress,
+                                      std::vector<skipped_row>& skipped_rows) {
     const Columns columns{column_of(main_table, column_map, "pallet"),
                           column_of(main_table, column_map, "artikelnr"),
                           column_of(main_table, column_map, "rma_box")};
@@ -352,6 +402,7 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
     // vector never grows: growing would hold the entries twice for a moment.
     entries.reserve(main_table.row_count() + stock_data.size());
     ArticleMatcher matcher(main_table, stock_data, columns, entries);
+    SkippedRows skipped(main_table, columns, skipped_rows);
     std::vector<BoxedRow> rows;
     constexpr std::size_t kArticlesPerProgress = 1024;
     for (std::size_t g = 0; g < groups.articles.size(); ++g) {
@@ -361,17 +412,20 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
         for (std::size_t i = 0; i < groups.rows.size(g); ++i) {
             const std::size_t r = groups.rows.at(g, i);
             const CellValue& cell = main_table.at(r, columns.rma_box);
-            if (!cell.is_text())
+            const auto numbers =
+                cell.is_text() ? parse_rma_box(trim(cell.as_text())) : std::nullopt;
+            if (!numbers) {
+                skipped.add(r, groups.articles[g], invalid_label_reason(cell).value_or(""));
                 continue;
+            }
             const std::string_view box = trim(cell.as_text());
-            const auto numbers = parse_rma_box(box);
-            if (!numbers)
-                continue;
             rows.push_back({r, box, numbers->current, numbers->total, is_canonical_box(box)});
         }
+        skipped.add_unused(groups.articles[g], rows);
         matcher.match(groups.articles[g], rows);
     }
     report_progress(progress, groups.articles.size(), groups.articles.size());
+    skipped.finish();
     return entries;
 }
 

@@ -5,6 +5,7 @@
 #include "column_detection.h"
 #include "part_entry.h"
 #include "progress.h"
+#include "skipped_rows.h"
 #include "stock_index.h"
 #include "table.h"
 
@@ -20,5 +21,9 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
 // requested.
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress);
+// The same, also giving the rows that no entry reports, in sheet order, each with its reason.
+std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
+                                      const ColumnMap& column_map, Progress& progress,
+                                      std::vector<skipped_row>& skipped_rows);
 
 }  // namespace yov

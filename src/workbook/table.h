@@ -25,6 +25,13 @@ struct Table {
     std::uint32_t first_column = 0;
     std::vector<std::uint32_t> row_numbers;
 
+    // The sheet row number of data row r; a table without row numbers counts its data rows
+    // from the row below the header row.
+    std::uint32_t sheet_row_number(std::size_t r) const {
+        return r < row_numbers.size() ? row_numbers[r]
+                                      : header_row_number + 1 + static_cast<std::uint32_t>(r);
+    }
+
     std::size_t column_count() const { return headers.size(); }
     std::size_t row_count() const { return headers.empty() ? 0 : cells.size() / headers.size(); }
     std::span<const CellValue> row(std::size_t r) const {

@@ -15,10 +15,12 @@ namespace yov {
 namespace {
 
 // A cell written compactly: "-" an empty cell, "#7" the number 7, "@45000" the date-time of
-// that serial, anything else a text.
+// that serial, "!TRUE" and "!FALSE" booleans, anything else a text.
 CellValue cell(std::string_view written) {
     if (written == "-")
         return CellValue();
+    if (written == "!TRUE" || written == "!FALSE")
+        return CellValue::boolean(written == "!TRUE");
     if (written.size() > 1 && written.front() == '#') {
         return CellValue::number(std::strtod(std::string(written.substr(1)).c_str(), nullptr));
     }
@@ -322,6 +324,73 @@ TEST(SetMatching, ColumnsMustBeMappedAndPresent) {
     ColumnMap extra = kColumns;
     extra["locatie"] = "Nowhere";
     EXPECT_EQ(analyze_parts(table, {}, extra).size(), 1u);
+}
+
+// "sheet row | pallet | article | box | reason", the box cell as describe gives a pallet.
+std::vector<std::string> skipped(const Table& table) {
+    std::vector<skipped_row> rows;
+    analyze_parts(table, {}, kColumns, no_progress(), rows);
+    std::vector<std::string> lines;
+    for (const skipped_row& r : rows) {
+        lines.push_back(std::to_string(r.SheetRow) + " | " + describe(r.Pallet) + " | " +
+                        r.Artikelnr + " | " + describe(r.RMABox) + " | " + r.Reason);
+    }
+    return lines;
+}
+
+TEST(SkippedRows, EveryReasonInCheckOrderAndSheetOrder) {
+    Table table = inventory({
+        {"P", "X", "-"},      {"P", "X", " \u00a0"}, {"P", "X", "#0.5"},  {"P", "X", "@45000"},
+        {"P", "X", "!FALSE"}, {"P", "X", "1-3"},     {"P", "X", "1/3/3"}, {"P", "X", "2/3a"},
+        {"P", "X", "/3"},     {"P", "X", "0/3"},     {"P", "X", "4/3"},   {"P", "X", "-1/3"},
+        {"P", "X", "0/3000"}, {"P", "X", "5/2000"},  {"P", "X", "1/2"},   {"P", "X", "1/1"},
+        {"P", "X", "02/03"},  {"P", "X", " 1 / 3"},  {"P", "X", " 1/3 "}, {"P", "X", "2/3"},
+        {"P", "X", "3/3"},    {"", "Y", "01/1"},     {"", "Y", "x"},      {"Q", "A", "1/2"},
+        {"Q", "A", "2/2"},    {"Q", "A", "#3"},
+    });
+    // Rows with blank rows between them, as the reader numbers them.
+    for (std::uint32_t r = 0; r < table.row_count(); ++r)
+        table.row_numbers.push_back(2 * r + 3);
+    const std::vector<std::string> expected = {
+        "3 | P | X | - | No RMA box",
+        "5 | P | X |  \u00a0 | No RMA box",
+        "7 | P | X | #0.5 | RMA box is a number, not a label",
+        "9 | P | X | @45000 | RMA box is a date, not a label",
+        "11 | P | X | FALSE | RMA box is TRUE or FALSE, not a label",
+        "13 | P | X | 1-3 | Not a label current/total",
+        "15 | P | X | 1/3/3 | Not a label current/total",
+        "17 | P | X | 2/3a | Not a label current/total",
+        "19 | P | X | /3 | Not a label current/total",
+        "21 | P | X | 0/3 | Current box outside 1 to the total",
+        "23 | P | X | 4/3 | Current box outside 1 to the total",
+        "25 | P | X | -1/3 | Current box outside 1 to the total",
+        "27 | P | X | 0/3000 | Current box outside 1 to the total",
+        "29 | P | X | 5/2000 | Box total above 1000",
+        "31 | P | X | 1/2 | Total below the article's largest total (3)",
+        "33 | P | X | 1/1 | Total below the article's largest total (3)",
+        "35 | P | X | 02/03 | Written differently from 2/3",
+        "37 | P | X |  1 / 3 | Written differently from 1/3",
+        "47 | - | Y | x | Not a label current/total",
+        "53 | Q | A | #3 | RMA box is a number, not a label",
+    };
+    EXPECT_EQ(skipped(table), expected);
+}
+
+TEST(SkippedRows, RowNumbersOfATableMadeInCodeFollowItsHeaderRow) {
+    Table table = inventory({{"P", "X", "1/2"}, {"P", "X", "-"}, {"P", "X", "2/2"}});
+    table.header_row_number = 4;
+    EXPECT_EQ(skipped(table), std::vector<std::string>{"6 | P | X | - | No RMA box"});
+    EXPECT_TRUE(skipped(inventory({{"P", "X", "1/2"}, {"P", "X", "2/2"}})).empty());
+}
+
+TEST(SkippedRows, ReasonCountsInOrderOfFirstRow) {
+    const auto row = [](std::string reason) {
+        return skipped_row{0, 0, CellValue(), "", CellValue(), std::move(reason)};
+    };
+    EXPECT_EQ(reason_counts({}), "");
+    EXPECT_EQ(reason_counts({row("RMA box is a date, not a label"), row("No RMA box"),
+                             row("RMA box is a date, not a label")}),
+              "RMA box is a date, not a label: 2; No RMA box: 1");
 }
 
 }  // namespace
