@@ -1,5 +1,6 @@
 #include "run_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "part_entry.h"
 #include "progress.h"
 #include "set_matching.h"
+#include "skipped_rows.h"
 #include "stock_index.h"
 #include "utf8_path.h"
 #include "xlsx_reader.h"
@@ -131,7 +133,7 @@ void create_export_folder(const std::string& path) {
         throw Error("Cannot create export folder '" + path + "': " + ec.message());
 }
 
-std::string summary_message(const std::vector<part_entry>& entries,
+std::string summary_message(const std::vector<part_entry>& entries, std::size_t skipped_count,
                             const std::string& output_path) {
     std::array<std::size_t, 5> counts{};
     for (const part_entry& entry : entries)
@@ -145,7 +147,22 @@ std::string summary_message(const std::vector<part_entry>& entries,
            "\n🔴 RED - Incomplete/Not Found: " + count(color_code::RED) +
            "\n⚪ WHITE - Single Parts (1/1): " + count(color_code::WHITE) +
            "\n\n📋 Total Parts Analyzed: " + std::to_string(entries.size()) +
+           (skipped_count == 0 ? std::string()
+                               : "\n⚠️ Rows not in the report (see sheet Skipped rows): " +
+                                     std::to_string(skipped_count)) +
            "\n\n📁 File saved to: " + output_path + "\n\nWould you like to open the export folder?";
+}
+
+// Why no report was written when no entry gives a report row: the rows left out, by reason.
+std::string no_report_message(const std::vector<part_entry>& entries,
+                              const std::vector<skipped_row>& skipped_rows) {
+    std::string message = "Failed to create PalletView report";
+    const bool no_report_row = std::all_of(
+        entries.begin(), entries.end(),
+        [](const part_entry& entry) { return entry.Status == status_value::NEEDED_FROM_STOCK; });
+    if (no_report_row && !skipped_rows.empty())
+        message += "\n\nRows not used, by reason: " + reason_counts(skipped_rows);
+    return message;
 }
 
 void set_buttons(analysis_view& view, bool enabled, std::string_view run_background) {
@@ -174,20 +191,22 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
+    std::vector<skipped_row> skipped_rows;
     const std::vector<part_entry> all_parts_for_print =
-        analyze_parts(main_table, stock_data, column_map, matching);
+        analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
     create_export_folder(state.output_path);
 
     show_status(view, "📊 Generating PalletView report...");
     StageProgress writing(view, "Writing report");
-    std::optional<std::string> report_path =
-        create_pallet_report(all_parts_for_print, state.output_path, out, err, writing);
+    std::optional<std::string> report_path = create_pallet_report(
+        all_parts_for_print, skipped_rows, state.output_path, out, err, writing);
     if (!report_path || report_path->empty())
-        throw Error("Failed to create PalletView report");
+        throw Error(no_report_message(all_parts_for_print, skipped_rows));
 
     view.set_status("✅ Analysis completed successfully!", "success");
-    if (view.ask_yes_no("Analysis Complete",
-                        summary_message(all_parts_for_print, state.output_path))) {
+    if (view.ask_yes_no(
+            "Analysis Complete",
+            summary_message(all_parts_for_print, skipped_rows.size(), state.output_path))) {
         view.open_folder(state.output_path);
     }
     return {run_outcome::kind::completed, std::move(report_path)};

@@ -72,12 +72,19 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress) {
+    return create_pallet_report(all_parts_for_print, {}, output_path, out, err, progress);
+}
+
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::vector<skipped_row>& skipped_rows,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress) {
     if (all_parts_for_print.empty()) {
         return std::nullopt;
     }
     const char* stage = "build report rows";
     try {
-        const report_rows rows(all_parts_for_print);
+        const report_rows rows(all_parts_for_print, skipped_rows);
         if (rows.empty()) {
             throw Error("no report rows: every entry is a box needed from stock");
         }
@@ -86,6 +93,10 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
             rows, path_from_utf8(output_path) / report_file_name(local_now()), progress);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << colour_summary(rows) << "\n";
+        if (!skipped_rows.empty()) {
+            out << "   Rows not in the report: " << skipped_rows.size()
+                << " (sheet Skipped rows)\n";
+        }
         return path_to_utf8(path);
     } catch (const Stopped&) {
         throw;

@@ -8,6 +8,7 @@
 
 #include "part_entry.h"
 #include "progress.h"
+#include "skipped_rows.h"
 
 namespace yov {
 
@@ -25,6 +26,13 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
 // The same, reporting the rows written to progress. A requested stop is no failure: it
 // prints nothing, removes the temporary file and passes Stopped on.
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress);
+// The same, listing the rows of the main table that set matching left out on the sheet
+// "Skipped rows" and printing their number after the colour summary; without such rows the
+// report and the printed lines are those above.
+std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+                                                const std::vector<skipped_row>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
 

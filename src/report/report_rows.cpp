@@ -11,6 +11,7 @@ namespace yov {
 namespace {
 
 const std::string kNoText;
+const std::vector<skipped_row> kNoSkippedRows;
 
 bool same_group(const part_entry& a, const part_entry& b) {
     return compare_pallets(a.Pallet, b.Pallet) == 0 && a.Artikelnr == b.Artikelnr;
@@ -101,7 +102,12 @@ std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& en
 
 }  // namespace
 
-report_rows::report_rows(const std::vector<part_entry>& entries) {
+report_rows::report_rows(const std::vector<part_entry>& entries)
+    : report_rows(entries, kNoSkippedRows) {}
+
+report_rows::report_rows(const std::vector<part_entry>& entries,
+                         const std::vector<skipped_row>& skipped_rows)
+    : skipped_(&skipped_rows) {
     build_stock_listings(entries, stock_listings_);
     boxes_ = build_box_index(entries);
     for (const part_entry& e : entries) {

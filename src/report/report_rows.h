@@ -10,6 +10,7 @@
 
 #include "cell_value.h"
 #include "part_entry.h"
+#include "skipped_rows.h"
 
 namespace yov {
 
@@ -37,13 +38,19 @@ struct report_row {
 // entries, which must outlive it. The helper texts are made when asked for, so that a report
 // of a million rows holds no million texts; ask in row order (the writer does): rows of one
 // pallet and article share one FindOtherParts text, made once. Not for use from two threads.
+// It also holds the rows of the main table that the report leaves out, for the sheet that
+// lists them.
 class report_rows {
   public:
     explicit report_rows(const std::vector<part_entry>& entries);
+    report_rows(const std::vector<part_entry>& entries,
+                const std::vector<skipped_row>& skipped_rows);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     const part_entry& entry(std::size_t i) const { return *rows_[i].entry; }
+    // The left-out rows of the main table, in sheet order.
+    const std::vector<skipped_row>& skipped() const { return *skipped_; }
 
     // Where the article's missing boxes lie in the stock pile, for COMPLETABLE_WITH_STOCK rows.
     const std::string& get_from_stock(std::size_t i) const;
@@ -58,6 +65,7 @@ class report_rows {
     std::pair<std::size_t, std::size_t> article_range(std::string_view article) const;
 
     std::vector<report_row> rows_;
+    const std::vector<skipped_row>* skipped_;
     // Stock listing per article that has COMPLETABLE_WITH_STOCK rows and stock boxes.
     std::unordered_map<std::string_view, std::string> stock_listings_;
     // Entries of the articles with YELLOW entries, by (article, box, pallet text), one per

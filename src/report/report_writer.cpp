@@ -11,6 +11,7 @@
 #include <string>
 
 #include "error.h"
+#include "skipped_rows_sheet.h"
 #include "text_form.h"
 #include "text_limits.h"
 #include "utf8_path.h"
@@ -158,16 +159,89 @@ class column_widths {
     std::array<std::size_t, 7> widths_{};
 };
 
-// The writer may not notice that its last writes of the sheet part failed and still save a
+// A cell of an unfilled sheet, of the value's kind; an empty value or text writes nothing.
+void write_plain_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const CellValue& value,
+                      lxw_format* date_time) {
+    lxw_error result = LXW_NO_ERROR;
+    switch (value.kind()) {
+        case CellValue::Kind::empty:
+            return;
+        case CellValue::Kind::number:
+            result = worksheet_write_number(sheet, row, col, value.as_number(), nullptr);
+            break;
+        case CellValue::Kind::datetime:
+            result = worksheet_write_number(sheet, row, col, value.as_datetime_serial(), date_time);
+            break;
+        case CellValue::Kind::boolean:
+            result = worksheet_write_boolean(sheet, row, col, value.as_boolean() ? 1 : 0, nullptr);
+            break;
+        case CellValue::Kind::text:
+            write_text(sheet, row, col, value.as_text(), nullptr);
+            return;
+    }
+    check(result, "cannot write a cell");
+}
+
+// The sheet that lists the rows of the main table left out of the report.
+lxw_worksheet* write_skipped_rows_sheet(lxw_workbook* workbook, const report_rows& rows,
+                                        lxw_format* header, Progress& progress) {
+    const std::vector<skipped_row>& skipped = rows.skipped();
+    const std::string name(kSkippedRowsSheetName);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
+    lxw_format* date_time = workbook_add_format(workbook);
+    if (sheet == nullptr || date_time == nullptr) {
+        throw Error("cannot add the sheet of skipped rows" + system_reason());
+    }
+    format_set_num_format(date_time, "yyyy-mm-dd hh:mm:ss");
+    worksheet_freeze_panes(sheet, 1, 0);
+    const auto last_col = static_cast<lxw_col_t>(kSkippedRowsHeaders.size() - 1);
+    check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(skipped.size()), last_col),
+          "cannot set the autofilter");
+    for (lxw_col_t col = 0; col <= last_col; ++col) {
+        const std::string text(kSkippedRowsHeaders[col]);
+        check(worksheet_write_string(sheet, 0, col, text.c_str(), header),
+              "cannot write the header row");
+    }
+    constexpr std::size_t kRowsPerProgress = 4096;
+    const std::size_t total = rows.size() + skipped.size();
+    for (std::size_t i = 0; i < skipped.size(); ++i) {
+        if (i % kRowsPerProgress == 0)
+            report_progress(progress, rows.size() + i, total);
+        const std::array<CellValue, 5> cells = skipped_row_cells(skipped[i]);
+        for (lxw_col_t col = 0; col <= last_col; ++col) {
+            write_plain_cell(sheet, static_cast<lxw_row_t>(i + 1), col, cells[col], date_time);
+        }
+    }
+    const std::array<std::size_t, 5> widths = skipped_rows_widths(skipped);
+    for (lxw_col_t col = 0; col <= last_col; ++col) {
+        check(worksheet_set_column(sheet, col, col, static_cast<double>(widths[col]), nullptr),
+              "cannot set a column width");
+    }
+    return sheet;
+}
+
+// The writer does not check its writes to a sheet's temporary file (a full disk, a file size
+// limit), so the sheet's last row is put there now and the file's error flag asked; closing
+// writes only the sheet's few closing elements after it.
+void check_sheet_data(lxw_worksheet* sheet) {
+    lxw_worksheet_write_single_row(sheet);
+    errno = 0;
+    if (sheet->optimize_tmpfile != nullptr &&
+        (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
+        throw Error("cannot write the sheet data" + system_reason());
+    }
+}
+
+// The writer may not notice that its last writes of a sheet part failed and still save a
 // package whose sheet breaks off; a whole sheet part ends with its closing element.
-void check_sheet_is_whole(const std::filesystem::path& path) {
+void check_sheet_is_whole(const std::filesystem::path& path, const char* part_name) {
     int error = 0;
     zip_t* archive = zip_open(path_to_utf8(path).c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         throw Error("the saved workbook cannot be opened again");
     }
     std::string tail;
-    zip_file_t* part = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0);
+    zip_file_t* part = zip_fopen(archive, part_name, 0);
     if (part != nullptr) {
         std::array<char, 65536> buffer{};
         zip_int64_t n = 0;
@@ -221,9 +295,10 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
     }
     column_widths widths;
     constexpr std::size_t kRowsPerProgress = 4096;
+    const std::size_t total = rows.size() + rows.skipped().size();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i % kRowsPerProgress == 0)
-            report_progress(progress, i, rows.size());
+            report_progress(progress, i, total);
         const part_entry& e = rows.entry(i);
         const auto row = static_cast<lxw_row_t>(i + 1);
         const auto colour = static_cast<std::size_t>(e.ColorCode);
@@ -248,22 +323,21 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
         widths.widen(6, char_count(problem_info));
     }
     widths.apply(sheet);
-
-    // The writer does not check its writes to the sheet's temporary file (a full disk, a file
-    // size limit), so the last row is put there now and the file's error flag asked; closing
-    // writes only the sheet's few closing elements after it.
-    lxw_worksheet_write_single_row(sheet);
-    errno = 0;
-    if (sheet->optimize_tmpfile != nullptr &&
-        (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))) {
-        throw Error("cannot write the sheet data" + system_reason());
+    check_sheet_data(sheet);
+    const bool skipped_sheet = !rows.skipped().empty();
+    if (skipped_sheet) {
+        check_sheet_data(write_skipped_rows_sheet(guard.workbook, rows, header, progress));
     }
+
     lxw_workbook* workbook = guard.workbook;
     guard.workbook = nullptr;  // closing frees it, whatever the outcome
     errno = 0;
     check(workbook_close(workbook), "cannot save the workbook");
-    check_sheet_is_whole(path);
-    report_progress(progress, rows.size(), rows.size());
+    check_sheet_is_whole(path, "xl/worksheets/sheet1.xml");
+    if (skipped_sheet) {
+        check_sheet_is_whole(path, "xl/worksheets/sheet2.xml");
+    }
+    report_progress(progress, total, total);
 }
 
 }  // namespace yov

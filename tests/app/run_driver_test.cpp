@@ -24,6 +24,7 @@ using test::N;
 using test::T;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -42,7 +43,8 @@ const std::string kGenerating = "status warning: 📊 Generating PalletView repo
 const std::string kCompleted = "status success: ✅ Analysis completed successfully!";
 const std::string kFailed = "status accent: ❌ Analysis failed";
 
-std::string summary(int green, int yellow, int orange, int red, int white, int total,
+// The summary; skipped, the rows left out of the report, adds its line when above 0.
+std::string summary(int green, int yellow, int orange, int red, int white, int total, int skipped,
                     const std::string& folder) {
     std::ostringstream s;
     s << "ask Analysis Complete: ✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
@@ -51,7 +53,10 @@ std::string summary(int green, int yellow, int orange, int red, int white, int t
       << "🟠 ORANGE - Completable with Stock: " << orange << "\n"
       << "🔴 RED - Incomplete/Not Found: " << red << "\n"
       << "⚪ WHITE - Single Parts (1/1): " << white << "\n\n"
-      << "📋 Total Parts Analyzed: " << total << "\n\n"
+      << "📋 Total Parts Analyzed: " << total << "\n";
+    if (skipped > 0)
+        s << "⚠️ Rows not in the report (see sheet Skipped rows): " << skipped << "\n";
+    s << "\n"
       << "📁 File saved to: " << folder << "\n\nWould you like to open the export folder?";
     return s.str();
 }
@@ -150,7 +155,7 @@ TEST_F(RunDriverTest, CompletedRunReportsEveryStageAndCountsStockBoxesInOrange) 
     // D's two stock boxes count in ORANGE and in the total, though the report has 7 rows.
     EXPECT_THAT(inner_calls(), ElementsAre(kDetecting, "events", kLoadingStock, "events",
                                            kAnalyzing, "events", kGenerating, "events", kCompleted,
-                                           summary(2, 2, 3, 1, 1, 9, export_path)));
+                                           summary(2, 2, 3, 1, 1, 9, 1, export_path)));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:"));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:"));
     EXPECT_THAT(out.str(), HasSubstr("Loaded 2 items from stock pile file\n"));
@@ -186,7 +191,7 @@ TEST_F(RunDriverTest, FailureToOpenTheFolderFailsTheRunButKeepsTheReport) {
     const auto inner = inner_calls();
     ASSERT_THAT(inner, SizeIs(13u));
     EXPECT_THAT(std::vector<std::string>(inner.begin() + 8, inner.end()),
-                ElementsAre(kCompleted, summary(2, 2, 3, 1, 1, 9, export_path),
+                ElementsAre(kCompleted, summary(2, 2, 3, 1, 1, 9, 1, export_path),
                             "open " + export_path, kFailed,
                             "error Analysis Failed: Error during analysis:\n\n"
                             "No file manager available"));
@@ -250,7 +255,7 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
         EXPECT_THAT(inner[4], StartsWith(c.warning));
         EXPECT_THAT(view.with_prefix("warning "), SizeIs(1));
         // Without stock, D's lone 1/3 is incomplete.
-        EXPECT_EQ(inner[10], summary(2, 2, 0, 2, 1, 7, export_path));
+        EXPECT_EQ(inner[10], summary(2, 2, 0, 2, 1, 7, 1, export_path));
         EXPECT_THAT(out.str(), HasSubstr(c.out_line));
         EXPECT_THAT(out.str(), Not(HasSubstr("Loaded ")));
     }
@@ -267,7 +272,84 @@ TEST_F(RunDriverTest, StockFileGoneBeforeTheRunIsPassedOverInSilence) {
 
     EXPECT_EQ(view.calls, without_stock);
     EXPECT_THAT(view.calls, Not(::testing::Contains(kLoadingStock)));
-    EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 0, 2, 1, 7, export_path)));
+    EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 0, 2, 1, 7, 1, export_path)));
+}
+
+TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenThereAreAny) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<CellValue>> rows;  // below the header row
+        int skipped;
+    };
+    const std::vector<Case> cases = {
+        {"none left out", {{T("P1"), T("A"), T("1/2")}, {T("P1"), T("A"), T("2/2")}}, 0},
+        {"two left out",
+         {{T("P1"), T("A"), T("1/2")},
+          {T("P1"), T("A"), T("2/2")},
+          {T("P1"), T("A"), T("1/1")},
+          {T("P1"), T("B"), test::E()},
+          {T("P1"), T("B"), T("1/1")}},
+         2},
+    };
+    state.stock_file.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<CellValue>> rows = {{T("Pallet"), T("Artikelnr"), T("RMA Box")}};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        test::write_xlsx(main_path, rows);
+        view.calls.clear();
+        out.str("");
+
+        ASSERT_EQ(run().result, run_outcome::kind::completed);
+        const int white = c.skipped == 0 ? 0 : 1;
+        EXPECT_THAT(view.calls, ::testing::Contains(
+                                    summary(2, 0, 0, 0, white, 2 + white, c.skipped, export_path)));
+        const std::string colours = white == 0 ? "{'GREEN': 2}" : "{'GREEN': 2, 'WHITE': 1}";
+        const std::string console =
+            "   Color summary: " + colours + "\n" +
+            (c.skipped == 0 ? std::string()
+                            : "   Rows not in the report: " + std::to_string(c.skipped) +
+                                  " (sheet Skipped rows)\n");
+        EXPECT_THAT(out.str(), EndsWith(console));
+    }
+}
+
+TEST_F(RunDriverTest, NoReportRowTellsTheReasonsOfTheRowsNotUsed) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<CellValue>> rows;  // below the header row
+        std::string message;
+    };
+    const std::string kNoReport = "Failed to create PalletView report";
+    const std::vector<Case> cases = {
+        {"labels a CSV import turned into dates",
+         {{T("P1"), T("A"), test::D(45658)}, {T("P1"), T("A"), test::D(45689)}},
+         kNoReport + "\n\nRows not used, by reason: RMA box is a date, not a label: 2"},
+        {"only boxes to fetch from stock, in the order of the first row",
+         {{T("P1"), T("D"), T("02/03")},
+          {T("P1"), T("D"), T("1/1")},
+          {T("P1"), T("D"), T(" 1 / 3")},
+          {T("P1"), T("D"), T("02/03")}},
+         kNoReport +
+             "\n\nRows not used, by reason: Written differently from 2/3: 2; "
+             "Total below the article's largest total (3): 1; Written differently from 1/3: 1"},
+    };
+    test::write_xlsx(stock_path, {{T("Artikelnr"), T("RMA Box")},
+                                  {T("D"), T("1/3")},
+                                  {T("D"), T("2/3")},
+                                  {T("D"), T("3/3")}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<CellValue>> rows = {{T("Pallet"), T("Artikelnr"), T("RMA Box")}};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        test::write_xlsx(main_path, rows);
+        view.calls.clear();
+
+        EXPECT_EQ(run().result, run_outcome::kind::failed);
+        EXPECT_THAT(view.calls, ::testing::Contains("error Analysis Failed: Error during "
+                                                    "analysis:\n\n" +
+                                                    c.message));
+    }
 }
 
 TEST_F(RunDriverTest, NoValidBoxFailsTheRunAfterTheExportFolderIsCreated) {
@@ -285,7 +367,9 @@ TEST_F(RunDriverTest, NoValidBoxFailsTheRunAfterTheExportFolderIsCreated) {
     EXPECT_THAT(std::vector<std::string>(inner.begin() + 6, inner.end()),
                 ElementsAre(kGenerating, "events", kFailed,
                             "error Analysis Failed: Error during analysis:\n\n"
-                            "Failed to create PalletView report"));
+                            "Failed to create PalletView report\n\n"
+                            "Rows not used, by reason: Current box outside 1 to the total: 1; "
+                            "RMA box is a number, not a label: 1"));
     EXPECT_TRUE(fs::is_directory(export_path));
     EXPECT_TRUE(fs::is_empty(export_path));
 }

@@ -180,7 +180,8 @@ class analysis_run_test : public QObject {
         QTest::newRow("no valid box")
             << "no_boxes" << "" << false << true
             << QStringList{"error|Analysis Failed|Error during analysis:\n\nFailed to create "
-                           "PalletView report"}
+                           "PalletView report\n\nRows not used, by reason: Not a label "
+                           "current/total: 1; RMA box is a number, not a label: 1"}
             << failed << false;
         QTest::newRow("folder does not open")
             << "inventory"

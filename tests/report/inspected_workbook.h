@@ -22,6 +22,7 @@ struct InspectedCell {
 struct InspectedWorkbook {
     bool ok = false;
     std::vector<std::string> sheets;
+    std::string active;  // the name of the active sheet
     std::string freeze, autofilter;
     std::map<std::string, double> widths;        // by column letter
     std::map<std::string, InspectedCell> cells;  // by reference ("A1")
@@ -44,10 +45,14 @@ inline std::vector<std::string> split_tabs(const std::string& line) {
     return parts;
 }
 
-inline InspectedWorkbook inspect_xlsx(const std::string& path) {
+// The first sheet, or the one named by sheet, with the workbook's sheet list.
+inline InspectedWorkbook inspect_xlsx(const std::string& path, const std::string& sheet = "") {
     InspectedWorkbook book;
-    const std::string command = std::string("python3 '") + YOV_SOURCE_DIR +
-                                "/tests/tools/inspect_xlsx.py' '" + path + "' --tsv";
+    std::string command = std::string("python3 '") + YOV_SOURCE_DIR +
+                          "/tests/tools/inspect_xlsx.py' '" + path + "' --tsv";
+    if (!sheet.empty()) {
+        command += " --sheet '" + sheet + "'";
+    }
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         ADD_FAILURE() << "cannot run " << command;
@@ -70,6 +75,8 @@ inline InspectedWorkbook inspect_xlsx(const std::string& path) {
         }
         if (parts[0] == "sheets") {
             book.sheets.assign(parts.begin() + 1, parts.end());
+        } else if (parts[0] == "active" && parts.size() == 2) {
+            book.active = parts[1];
         } else if (parts[0] == "freeze" && parts.size() == 2) {
             book.freeze = parts[1];
         } else if (parts[0] == "autofilter" && parts.size() == 2) {

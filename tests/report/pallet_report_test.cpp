@@ -243,5 +243,105 @@ TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
     EXPECT_EQ(book.at("B4").value, "\"bad\"");
 }
 
+skipped_row left_out(std::uint32_t sheet_row, CellValue pallet, std::string article, CellValue box,
+                     std::string reason) {
+    return {0, sheet_row, std::move(pallet), std::move(article), std::move(box), std::move(reason)};
+}
+
+TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
+    test::TempDir dir;
+    std::ostringstream out, err;
+    const std::vector<part_entry> entries = {
+        make_entry(T("P1"), "A", "1/1", S::SINGLE_PART),
+        make_entry(E(), "B", "1/1", S::SINGLE_PART),
+    };
+    const std::string long_reason = "Total below the article's largest total (3)";
+    const std::vector<skipped_row> skipped = {
+        left_out(3, T("P1"), "A", E(), "No RMA box"),
+        left_out(7, N(7), "", N(0.5), "RMA box is a number, not a label"),
+        left_out(9, E(), "C", D(45000.5), "RMA box is a date, not a label"),
+        left_out(12, B(true), "C", B(false), "RMA box is TRUE or FALSE, not a label"),
+        left_out(1048576, D(45000.25), "C", T(" 1 / 3"), "Written differently from 1/3"),
+        left_out(20, T("P2"), "C", T("1/2"), long_reason),
+    };
+    const auto path =
+        create_pallet_report(entries, skipped, dir.path().string(), out, err, no_progress());
+    ASSERT_TRUE(path.has_value()) << out.str() << err.str();
+    EXPECT_EQ(out.str(),
+              "✅ Created PalletView with 2 items\n"
+              "   Color summary: {'WHITE': 2}\n"
+              "   Rows not in the report: 6 (sheet Skipped rows)\n");
+
+    const test::InspectedWorkbook pallets = test::inspect_xlsx(*path);
+    ASSERT_TRUE(pallets.ok);
+    EXPECT_EQ(pallets.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
+    EXPECT_EQ(pallets.active, "PalletView");
+    EXPECT_EQ(pallets.max_row, 3);
+    EXPECT_EQ(pallets.at("A3").type, "empty");  // the empty pallet, last and filled
+    EXPECT_EQ(pallets.at("A3").pattern, "solid");
+
+    const test::InspectedWorkbook book = test::inspect_xlsx(*path, "Skipped rows");
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.freeze, "A2");
+    EXPECT_EQ(book.autofilter, "A1:E7");
+    EXPECT_EQ(book.max_row, 7);
+    EXPECT_EQ(book.at("F1").type, "missing");
+    const char* headers[] = {"Row", "Pallet", "Artikelnr", "RMABox", "Reason"};
+    for (int col = 0; col < 5; ++col) {
+        const auto& cell = book.at(std::string(1, char('A' + col)) + "1");
+        EXPECT_EQ(cell.value, std::string("\"") + headers[col] + "\"");
+        EXPECT_TRUE(cell.bold);
+        EXPECT_EQ(cell.pattern, "-");
+    }
+    // Row by row, the cells A-E as (type, JSON value).
+    using Cells = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<Cells> rows = {
+        {{"n", "3"}, {"s", "\"P1\""}, {"s", "\"A\""}, {"empty", "null"}, {"s", "\"No RMA box\""}},
+        {{"n", "7"},
+         {"n", "7"},
+         {"empty", "null"},
+         {"n", "0.5"},
+         {"s", "\"RMA box is a number, not a label\""}},
+        {{"n", "9"},
+         {"empty", "null"},
+         {"s", "\"C\""},
+         {"d", "\"2023-03-15T12:00:00\""},
+         {"s", "\"RMA box is a date, not a label\""}},
+        {{"n", "12"},
+         {"b", "true"},
+         {"s", "\"C\""},
+         {"b", "false"},
+         {"s", "\"RMA box is TRUE or FALSE, not a label\""}},
+        {{"n", "1048576"},
+         {"d", "\"2023-03-15T06:00:00\""},
+         {"s", "\"C\""},
+         {"s", "\" 1 / 3\""},
+         {"s", "\"Written differently from 1/3\""}},
+        {{"n", "20"},
+         {"s", "\"P2\""},
+         {"s", "\"C\""},
+         {"s", "\"1/2\""},
+         {"s", "\"" + long_reason + "\""}},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (int col = 0; col < 5; ++col) {
+            const std::string ref = std::string(1, char('A' + col)) + std::to_string(r + 2);
+            const auto& cell = book.at(ref);
+            EXPECT_EQ(cell.type, rows[r][col].first) << ref;
+            EXPECT_EQ(cell.value, rows[r][col].second) << ref;
+            EXPECT_EQ(cell.pattern, "-") << ref;
+            EXPECT_FALSE(cell.bold) << ref;
+        }
+    }
+    EXPECT_EQ(book.at("D4").format, "yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(book.at("B6").format, "yyyy-mm-dd hh:mm:ss");
+    // Widths as in PalletView: the longest shown text, header included, plus 2.
+    const std::map<std::string, double> widths = {
+        {"A", 9}, {"B", 21}, {"C", 11}, {"D", 21}, {"E", long_reason.size() + 2.0}};
+    for (const auto& [column, width] : widths) {
+        EXPECT_NEAR(book.widths.at(column), width, 1.0) << column;
+    }
+}
+
 }  // namespace
 }  // namespace yov

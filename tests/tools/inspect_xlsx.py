@@ -1,19 +1,21 @@
 #!/usr/bin/python3
 """Prints what an .xlsx holds, as openpyxl (an independent reader) sees it.
 
-Usage: inspect_xlsx.py FILE.xlsx [--tsv]
+Usage: inspect_xlsx.py FILE.xlsx [--tsv] [--sheet NAME]
 
 Default output is one JSON object:
-  {"sheets": [names...],
-   "freeze": "A2" or null, "autofilter": "A1:G3" or null,   (first sheet)
-   "widths": {"A": 12.7, ...},                               (first sheet, set widths only)
-   "rows": [[cell, ...], ...]}                               (first sheet, rows 1..max_row)
+  {"sheets": [names...], "active": name of the active sheet,
+   "freeze": "A2" or null, "autofilter": "A1:G3" or null,   (the sheet)
+   "widths": {"A": 12.7, ...},                               (the sheet, set widths only)
+   "rows": [[cell, ...], ...]}                               (the sheet, rows 1..max_row)
+where the sheet is the first one, or the one named by --sheet.
 with every cell {"v": value, "t": "n"|"s"|"b"|"d"|"empty", "fill": null or
 {"pattern": ..., "fg": "FF90EE90", "bg": "FF90EE90"}, "fmt": number format, "bold": bool}.
 A date-time value is given as ISO text ("2024-01-31T12:00:00").
 
 --tsv prints the same as lines for callers without a JSON parser:
   sheets<TAB>name<TAB>name...
+  active<TAB>name
   freeze<TAB>A2            (or "-")
   autofilter<TAB>A1:G3     (or "-")
   width<TAB>A<TAB>12.7
@@ -63,9 +65,9 @@ def cell_info(cell):
             "bold": bool(cell.font is not None and cell.font.b)}
 
 
-def inspect(path):
+def inspect(path, sheet=None):
     wb = openpyxl.load_workbook(path)
-    ws = wb.worksheets[0]
+    ws = wb.worksheets[0] if sheet is None else wb[sheet]
     widths = {}
     for letter, dim in ws.column_dimensions.items():
         if dim.customWidth or dim.width:
@@ -76,6 +78,7 @@ def inspect(path):
     for row in ws.iter_rows(min_row=1, max_row=ws.max_row, max_col=ws.max_column):
         rows.append([dict(cell_info(c), ref=c.coordinate) for c in row])
     return {"sheets": wb.sheetnames,
+            "active": wb.active.title,
             "freeze": ws.freeze_panes,
             "autofilter": ws.auto_filter.ref,
             "widths": widths,
@@ -86,6 +89,7 @@ def print_tsv(info):
     def part(x):
         return "-" if x is None else str(x)
     print("\t".join(["sheets"] + info["sheets"]))
+    print("active\t" + info["active"])
     print("freeze\t" + part(info["freeze"]))
     print("autofilter\t" + part(info["autofilter"]))
     for letter, width in sorted(info["widths"].items(), key=lambda kv: (len(kv[0]), kv[0])):
@@ -100,15 +104,23 @@ def print_tsv(info):
 
 def main(argv):
     sys.stdout.reconfigure(encoding="utf-8")
-    if len(argv) < 2 or len(argv) > 3 or (len(argv) == 3 and argv[2] != "--tsv"):
+    args = argv[2:]
+    tsv = "--tsv" in args
+    if tsv:
+        args.remove("--tsv")
+    sheet = None
+    if len(args) == 2 and args[0] == "--sheet":
+        sheet = args[1]
+        args = []
+    if len(argv) < 2 or args:
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        info = inspect(argv[1])
+        info = inspect(argv[1], sheet)
     except Exception as exc:  # noqa: BLE001 - any read failure is one answer for the caller
         print("cannot read %s: %s" % (argv[1], exc), file=sys.stderr)
         return 2
-    if len(argv) == 3:
+    if tsv:
         print_tsv(info)
     else:
         rows = info["rows"]
