@@ -106,8 +106,8 @@ StockData load_stock(const std::optional<std::string>& stock_file, analysis_view
     show_status(view, "📦 Loading stock pile data...");
     try {
         StageProgress progress(view, "Reading stock pile");
-        const Table stock_table = read_excel_file(*stock_file, progress);
-        const ColumnMap stock_column_map = detect_column_names(stock_table, "stock", out);
+        Table stock_table = read_excel_file(*stock_file, progress);
+        const ColumnMap stock_column_map = detect_columns(stock_table, "stock", out);
         const std::string missing = missing_columns(stock_column_map, kRequiredStockColumns);
         if (!missing.empty()) {
             out << "Missing columns in stock file: " << missing << '\n';
@@ -178,8 +178,8 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
                         std::ostream& err) {
     show_status(view, "⏳ Processing... Detecting column names...");
     StageProgress reading(view, "Reading main workbook");
-    const Table main_table = read_excel_file(*state.main_file, reading);
-    const ColumnMap column_map = detect_column_names(main_table, "main", out);
+    Table main_table = read_excel_file(*state.main_file, reading);
+    const ColumnMap column_map = detect_columns(main_table, "main", out);
     const std::string missing = missing_columns(column_map, kRequiredMainColumns);
     if (!missing.empty()) {
         view.set_status("❌ Analysis failed", "accent");

@@ -1,9 +1,12 @@
 #include "column_detection.h"
 
+#include <algorithm>
 #include <ostream>
 #include <span>
 #include <vector>
 
+#include "error.h"
+#include "header_row.h"
 #include "text_form.h"
 
 namespace yov {
@@ -37,6 +40,23 @@ constexpr KeyPatterns kStockPatterns[] = {
     {"plek", kPlek},           {"aantal", kAantal},  {"masseinheit", kMasseinheit},
 };
 
+constexpr std::string_view kRequiredMain[] = {"pallet", "artikelnr", "rma_box"};
+constexpr std::string_view kRequiredStock[] = {"artikelnr", "rma_box"};
+
+// How many rows after the header row may be tried as the header row: title rows above a header
+// are few, and data rows must not pass for a header.
+constexpr std::size_t kHeaderRowsTried = 20;
+
+std::span<const KeyPatterns> patterns_of(std::string_view file_type) {
+    return file_type == "main" ? std::span<const KeyPatterns>(kMainPatterns)
+                               : std::span<const KeyPatterns>(kStockPatterns);
+}
+
+const KeyPatterns& key_patterns(std::span<const KeyPatterns> keys, std::string_view key) {
+    return *std::find_if(keys.begin(), keys.end(),
+                         [&](const KeyPatterns& k) { return k.key == key; });
+}
+
 bool matches(std::string_view header, const KeyPatterns& key) {
     for (std::string_view pattern : key.patterns) {
         if (header.find(pattern) != std::string_view::npos ||
@@ -47,7 +67,72 @@ bool matches(std::string_view header, const KeyPatterns& key) {
     return false;
 }
 
+bool contains_a_pattern(std::string_view text, const KeyPatterns& key) {
+    return std::any_of(key.patterns.begin(), key.patterns.end(), [&](std::string_view pattern) {
+        return text.find(pattern) != std::string_view::npos;
+    });
+}
+
+// True when, for every required key, a header matches one of its patterns as detection
+// matches.
+bool headers_hold_required(const Table& table, std::string_view file_type) {
+    const std::span<const KeyPatterns> keys = patterns_of(file_type);
+    return std::all_of(required_columns(file_type).begin(), required_columns(file_type).end(),
+                       [&](std::string_view required) {
+                           const KeyPatterns& key = key_patterns(keys, required);
+                           return std::any_of(table.headers.begin(), table.headers.end(),
+                                              [&](const std::string& header) {
+                                                  return matches(lower_for_matching(trim(header)),
+                                                                 key);
+                                              });
+                       });
+}
+
+// True when, for every required key, a cell of the row contains one of its patterns. Only
+// this direction counts: a short cell such as "A", which a pattern contains, is data.
+bool row_holds_required(std::span<const CellValue> row, std::string_view file_type) {
+    const std::span<const KeyPatterns> keys = patterns_of(file_type);
+    std::vector<std::string> texts;
+    texts.reserve(row.size());
+    for (const CellValue& cell : row)
+        texts.push_back(lower_for_matching(trim(text_form(cell))));
+    return std::all_of(required_columns(file_type).begin(), required_columns(file_type).end(),
+                       [&](std::string_view required) {
+                           const KeyPatterns& key = key_patterns(keys, required);
+                           return std::any_of(
+                               texts.begin(), texts.end(),
+                               [&](const std::string& t) { return contains_a_pattern(t, key); });
+                       });
+}
+
 }  // namespace
+
+std::span<const std::string_view> required_columns(std::string_view file_type) {
+    return file_type == "main" ? std::span<const std::string_view>(kRequiredMain)
+                               : std::span<const std::string_view>(kRequiredStock);
+}
+
+ColumnMap detect_columns(Table& table, std::string_view file_type, std::ostream& out) {
+    if (!headers_hold_required(table, file_type)) {
+        std::size_t tried = 0;
+        for (std::size_t r = 0; r < table.row_count() && tried < kHeaderRowsTried; ++r) {
+            const std::span<const CellValue> row = table.row(r);
+            if (std::all_of(row.begin(), row.end(),
+                            [](const CellValue& c) { return c.is_empty(); }))
+                continue;
+            ++tried;
+            if (row_holds_required(row, file_type)) {
+                try {
+                    table = start_table_at_row(std::move(table), r);
+                } catch (const Error& error) {
+                    throw Error(std::string("Error reading Excel file: ") + error.what());
+                }
+                break;
+            }
+        }
+    }
+    return detect_column_names(table, file_type, out);
+}
 
 ColumnMap detect_column_names(const Table& table, std::string_view file_type, std::ostream& out) {
     out << "Available columns in " << file_type << " file:\n";
@@ -58,9 +143,7 @@ ColumnMap detect_column_names(const Table& table, std::string_view file_type, st
         match_forms.push_back(lower_for_matching(trim(table.headers[c])));
     }
 
-    const std::span<const KeyPatterns> keys = file_type == "main"
-                                                  ? std::span<const KeyPatterns>(kMainPatterns)
-                                                  : std::span<const KeyPatterns>(kStockPatterns);
+    const std::span<const KeyPatterns> keys = patterns_of(file_type);
     ColumnMap map;
     for (const KeyPatterns& key : keys) {
         bool found = false;

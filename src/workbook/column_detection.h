@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,17 @@ using ColumnMap = std::map<std::string, std::string, std::less<>>;
 // any other file type the stock one. Prints the available columns and the detection lines to
 // out. Never fails.
 ColumnMap detect_column_names(const Table& table, std::string_view file_type, std::ostream& out);
+
+// The standard keys a table of the file type must have: pallet, artikelnr and rma_box for
+// "main", artikelnr and rma_box for any other.
+std::span<const std::string_view> required_columns(std::string_view file_type);
+
+// Finds the header row, then the columns (detect_column_names). When the table's header row
+// lacks a required column, the next 20 non-empty rows are tried in turn, and the first whose
+// cells, trimmed and lower-cased, contain a pattern of every required key becomes the header
+// row: the table is then made to begin at that row (start_table_at_row), which fails with Error
+// "Error reading Excel file: Worksheet '<name>' is empty" when no data row remains. Otherwise the
+// table is left as it is.
+ColumnMap detect_columns(Table& table, std::string_view file_type, std::ostream& out);
 
 }  // namespace yov
