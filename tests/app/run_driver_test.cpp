@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../report/inspected_workbook.h"
 #include "error.h"
 #include "recording_view.h"
 #include "test_files.h"
@@ -311,6 +312,59 @@ TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenTh
                             : "   Rows not in the report: " + std::to_string(c.skipped) +
                                   " (sheet Skipped rows)\n");
         EXPECT_THAT(out.str(), EndsWith(console));
+    }
+}
+
+TEST_F(RunDriverTest, TitleRowsAboveTheHeadersOfBothWorkbooksArePassedOver) {
+    test::write_xlsx(main_path, {{T("Lagerbestand KW 12")},
+                                 {},
+                                 {T("Pallet"), T("Artikelnr"), T("RMA Box")},
+                                 {T("P1"), T("D"), T("1/3")},
+                                 {T("P1"), T("D"), T("2/3")}});
+    test::write_xlsx(stock_path, {{T("Stock pile"), T("Halle 3")},
+                                  {T("Artikelnr"), T("RMA Box"), T("Locatie")},
+                                  {T("D"), T("3/3"), T("L9")}});
+
+    ASSERT_EQ(run().result, run_outcome::kind::completed);
+    EXPECT_THAT(view.calls, ::testing::Contains(summary(0, 0, 3, 0, 0, 3, 0, export_path)));
+    EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:\n  1. 'Pallet'\n"));
+    EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:\n  1. 'Artikelnr'\n"));
+}
+
+TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
+    test::write_xlsx(main_path, {{T("Inventur KW 12")},
+                                 {T("Pallet"), T("Artikelnr"), T("RMA Box")},
+                                 {T("P1"), T("A"), T("1/2")},
+                                 {},
+                                 {T(""), T("A"), T("2/2")},
+                                 {},
+                                 {},
+                                 {N(4), T(" B "), T("2/3a")},
+                                 {T("P1"), T("A"), T("01/2")}});
+    state.stock_file.reset();
+
+    const run_outcome outcome = run();
+    ASSERT_EQ(outcome.result, run_outcome::kind::completed);
+    const test::InspectedWorkbook report = test::inspect_xlsx(*outcome.report_path);
+    ASSERT_TRUE(report.ok);
+    EXPECT_EQ(report.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
+    EXPECT_EQ(report.active, "PalletView");
+    EXPECT_EQ(report.at("A3").type, "empty");  // the empty-text pallet: an empty cell, last
+    EXPECT_EQ(report.at("F3").value, "\"1/2: P1\"");
+
+    const test::InspectedWorkbook sheet = test::inspect_xlsx(*outcome.report_path, "Skipped rows");
+    ASSERT_TRUE(sheet.ok);
+    const std::vector<std::vector<std::string>> expected = {
+        {"8", "4", "\"B\"", "\"2/3a\"", "\"Not a label current/total\""},
+        {"9", "\"P1\"", "\"A\"", "\"01/2\"", "\"Written differently from 1/2\""},
+    };
+    EXPECT_EQ(sheet.max_row, 3);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        for (std::size_t c = 0; c < 5; ++c) {
+            const std::string ref =
+                std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 2);
+            EXPECT_EQ(sheet.at(ref).value, expected[r][c]) << ref;
+        }
     }
 }
 
