@@ -103,27 +103,30 @@ int main(int argc, char** argv) {
     std::ostringstream diagnostics;
     try {
         StageClock clock;
-        const yov::Table main_table =
+        yov::Table main_table =
             clock.run("read_main", [&] { return yov::read_excel_file(main_path); });
-        const yov::ColumnMap column_map = clock.run("detect_main", [&] {
-            return yov::detect_column_names(main_table, "main", diagnostics);
-        });
+        const yov::ColumnMap column_map = clock.run(
+            "detect_main", [&] { return yov::detect_columns(main_table, "main", diagnostics); });
         yov::Table stock_table;
         yov::StockData stock_data;
         if (!stock_path.empty()) {
             stock_table = clock.run("read_stock", [&] { return yov::read_excel_file(stock_path); });
             const yov::ColumnMap stock_map = clock.run("detect_stock", [&] {
-                return yov::detect_column_names(stock_table, "stock", diagnostics);
+                return yov::detect_columns(stock_table, "stock", diagnostics);
             });
             stock_data = clock.run("load_stock", [&] {
                 return yov::load_stock_data(stock_table, stock_map, diagnostics);
             });
         }
-        const std::vector<yov::part_entry> entries = clock.run(
-            "analyze", [&] { return yov::analyze_parts(main_table, stock_data, column_map); });
+        std::vector<yov::skipped_row> skipped_rows;
+        const std::vector<yov::part_entry> entries = clock.run("analyze", [&] {
+            return yov::analyze_parts(main_table, stock_data, column_map, yov::no_progress(),
+                                      skipped_rows);
+        });
         std::ostringstream trace;
         const std::optional<std::string> report = clock.run("report", [&] {
-            return yov::create_pallet_report(entries, out_dir, diagnostics, trace);
+            return yov::create_pallet_report(entries, skipped_rows, out_dir, diagnostics, trace,
+                                             yov::no_progress());
         });
         std::printf("%-14s %9.3f %9.1f\n", "total", clock.total(), clock.peak());
 
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
         print_count("stock_rows", stock_table.row_count());
         print_count("entries", entries.size());
         print_count("report_rows", report_rows);
+        print_count("skipped_rows", skipped_rows.size());
         if (!report) {
             std::cerr << diagnostics.str() << trace.str();
             std::cerr << "yov-bench-stages: no report was written\n";

@@ -228,12 +228,30 @@ void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table
         } else {
             ++inventory_entries;
         }
+        require(!(e.Pallet.is_text() && e.Pallet.as_text().empty()),
+                "the empty pallet is carried as the empty cell");
         if (e.Notes) {
             require(e.Status == yov::status_value::INCOMPLETE_SET, "a note only on a red entry");
             require(e.Notes->find("Missing:") != std::string::npos, "the note names the missing");
         }
     }
     require(inventory_entries <= main_table.row_count(), "at most one entry per row");
+}
+
+// Every row is in an entry or among the skipped rows, which stand in sheet order with a reason.
+void check_skipped(const std::vector<yov::skipped_row>& skipped,
+                   const std::vector<yov::part_entry>& entries, const yov::Table& main_table) {
+    std::size_t inventory_entries = 0;
+    for (const yov::part_entry& e : entries)
+        inventory_entries += e.Status != yov::status_value::NEEDED_FROM_STOCK;
+    require(inventory_entries + skipped.size() == main_table.row_count(),
+            "every row is reported or skipped");
+    for (std::size_t i = 0; i < skipped.size(); ++i) {
+        require(!skipped[i].Reason.empty(), "a skipped row has a reason");
+        require(skipped[i].row < main_table.row_count(), "a skipped row is a row of the table");
+        if (i > 0)
+            require(skipped[i - 1].row < skipped[i].row, "skipped rows in sheet order");
+    }
 }
 
 int pallet_rank(const yov::CellValue& v) {
@@ -387,8 +405,10 @@ void run(FuzzedDataProvider& in) {
         }
     }
 
-    const auto entries = yov::analyze_parts(main_table, stock, map);
+    std::vector<yov::skipped_row> skipped;
+    const auto entries = yov::analyze_parts(main_table, stock, map, yov::no_progress(), skipped);
     check_entries(entries, main_table);
+    check_skipped(skipped, entries, main_table);
     const yov::report_rows rows(entries);
     check_rows(rows, entries);
     if (!entries.empty() && in.ConsumeIntegralInRange(0, 31) == 0) {

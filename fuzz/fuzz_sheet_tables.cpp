@@ -19,6 +19,7 @@
 #include "cell_value.h"
 #include "date_time.h"
 #include "error.h"
+#include "header_row.h"
 #include "input_file.h"
 #include "package_bytes.h"
 #include "table.h"
@@ -264,6 +265,28 @@ std::string describe(const yov::Table& table) {
     return text;
 }
 
+// A table made to begin at one of its data rows is the table of a sheet that began there.
+void check_started_table(const yov::Table& table,
+                         const std::vector<std::vector<yov::CellValue>>& grid,
+                         FuzzedDataProvider& in) {
+    const std::size_t r = in.ConsumeIntegralInRange<std::size_t>(0, table.row_count() - 1);
+    const std::size_t first_row = table.sheet_row_number(r) - 1;
+    const auto expected = expected_table(std::vector<std::vector<yov::CellValue>>(
+        grid.begin() + static_cast<std::ptrdiff_t>(first_row), grid.end()));
+    try {
+        const yov::Table started = yov::start_table_at_row(table, r);
+        if (!expected || started.headers != expected->headers ||
+            !(started.cells == expected->cells) || started.header_row_number != first_row + 1) {
+            fail("the table begun at row " + std::to_string(first_row + 1) +
+                 " differs\nread:     " + describe(started) +
+                 "\nexpected: " + (expected ? describe(*expected) : std::string("empty")));
+        }
+    } catch (const yov::Error& e) {
+        if (expected || std::string(e.what()) != "Worksheet 'S' is empty")
+            fail(std::string("beginning at a row failed: ") + e.what());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -285,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("the table differs\nsheet: " + sheet.xml + "\nread:     " + describe(table) +
                  "\nexpected: " + describe(*expected));
         }
+        check_started_table(table, sheet.grid, in);
     } catch (const yov::Error& e) {
         if (expected ||
             std::string(e.what()) != "Error reading Excel file: Worksheet 'S' is empty") {
