@@ -361,8 +361,8 @@ TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
     EXPECT_EQ(sheet.max_row, 3);
     for (std::size_t r = 0; r < expected.size(); ++r) {
         for (std::size_t c = 0; c < 5; ++c) {
-            const std::string ref =
-                std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 2);
+            std::string ref(1, static_cast<char>('A' + c));
+            ref.append(std::to_string(r + 2));
             EXPECT_EQ(sheet.at(ref).value, expected[r][c]) << ref;
         }
     }

@@ -325,7 +325,8 @@ TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
     };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (int col = 0; col < 5; ++col) {
-            const std::string ref = std::string(1, char('A' + col)) + std::to_string(r + 2);
+            std::string ref(1, static_cast<char>('A' + col));
+            ref.append(std::to_string(r + 2));
             const auto& cell = book.at(ref);
             EXPECT_EQ(cell.type, rows[r][col].first) << ref;
             EXPECT_EQ(cell.value, rows[r][col].second) << ref;

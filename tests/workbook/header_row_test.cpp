@@ -25,11 +25,11 @@ std::string describe(const Table& table) {
     std::string text =
         std::to_string(table.header_row_number) + ", " + std::to_string(table.first_column) + ":";
     for (const std::string& header : table.headers)
-        text += " " + header + ",";
+        text.append(" ").append(header).append(",");
     for (std::size_t r = 0; r < table.row_count(); ++r) {
-        text += " | " + std::to_string(table.sheet_row_number(r)) + ":";
+        text.append(" | ").append(std::to_string(table.sheet_row_number(r))).append(":");
         for (const CellValue& cell : table.row(r))
-            text += " " + (cell.is_empty() ? std::string("-") : text_form(cell));
+            text.append(" ").append(cell.is_empty() ? std::string("-") : text_form(cell));
     }
     return text;
 }
