@@ -524,7 +524,7 @@ TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
                 state = app_state{std::nullopt, dir.file("other.xlsx"), state.output_path};
         };
         EXPECT_EQ(run().result, run_outcome::kind::completed);
-        EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 3, 1, 1, 9, export_path)));
+        EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 3, 1, 1, 9, 1, export_path)));
         state.main_file = main_path;
         state.stock_file = stock_path;
     }
