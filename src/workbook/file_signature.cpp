@@ -21,6 +21,11 @@ std::uint32_t le32(const unsigned char* p) {
            std::uint32_t{p[3]} << 24;
 }
 
+// A local file header, or the end record of an empty archive.
+bool is_zip_magic(const unsigned char* p) {
+    return p[0] == 'P' && p[1] == 'K' && ((p[2] == 3 && p[3] == 4) || (p[2] == 5 && p[3] == 6));
+}
+
 bool read_at(std::ifstream& in, std::uint64_t offset, unsigned char* out, std::size_t size) {
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
@@ -82,10 +87,24 @@ bool holds_encrypted_package(std::ifstream& in) {
 
 }  // namespace
 
-void require_zip_signature(const std::string& path) {
+std::ifstream open_for_reading(const std::string& path) {
     std::ifstream in(path_from_utf8(path), std::ios::binary);
     if (!in)
         throw Error("Cannot open the file: " + path);
+    return in;
+}
+
+bool has_workbook_signature(const std::string& path) {
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
+    std::array<unsigned char, 8> magic{};
+    in.read(reinterpret_cast<char*>(magic.data()), magic.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    return (got == magic.size() && magic == kCompoundFileMagic) ||
+           (got >= 4 && is_zip_magic(magic.data()));
+}
+
+void require_zip_signature(const std::string& path) {
+    std::ifstream in = open_for_reading(path);
     std::array<unsigned char, 8> magic{};
     in.read(reinterpret_cast<char*>(magic.data()), magic.size());
     const auto got = static_cast<std::size_t>(in.gcount());
@@ -97,11 +116,8 @@ void require_zip_signature(const std::string& path) {
         }
         throw Error("The legacy .xls format is not supported (save the workbook as .xlsx)");
     }
-    // Local file header, or the end record of an empty archive.
-    if (got >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
-        ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6))) {
+    if (got >= 4 && is_zip_magic(magic.data()))
         return;
-    }
     throw Error("The file is not an .xlsx workbook (it is no zip archive)");
 }
 

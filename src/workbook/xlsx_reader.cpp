@@ -4,7 +4,9 @@
 #include <new>
 #include <optional>
 
+#include "csv_reader.h"
 #include "error.h"
+#include "file_signature.h"
 #include "number_format.h"
 #include "package_parts.h"
 #include "reader_limits.h"
@@ -74,6 +76,10 @@ Table read_excel_file(const std::string& file_path, const ReaderLimits& limits,
                       Progress& progress) {
     try {
         require_regular_file(file_path);
+        // Any bytes are some text, so the name decides; a workbook saved under such a name is
+        // still read, or refused, as the workbook it is.
+        if (has_delimited_text_name(file_path) && !has_workbook_signature(file_path))
+            return read_csv_file(file_path, limits, progress);
         return read_first_worksheet(file_path, limits, progress);
     } catch (const Error& error) {
         throw Error(std::string("Error reading Excel file: ") + error.what());

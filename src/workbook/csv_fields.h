@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reader_limits.h"
+#include "sheet_cells.h"
+
+namespace yov {
+
+enum class TextEncoding { utf8, windows_1252 };
+
+// Splits delimited text into records and fields as it is fed, piece by piece, and gives every
+// non-empty field to the cells as a text at (line where its record begins, field number).
+// Quoting follows RFC 4180: a field that begins with a quote runs to the closing quote, may hold
+// delimiters and line breaks, and "" in it stands for one quote; text after the closing quote
+// is kept as written. A quote inside an unquoted field is an ordinary character. Line ends are
+// CRLF, LF or CR. Fails with Error when a record has more fields than a sheet has columns, the
+// file has more records than a sheet has rows, or a field is longer than the text limit.
+class CsvFields {
+  public:
+    // delimiter: the field separator, or none for one column.
+    CsvFields(SheetCells& cells, const ReaderLimits& limits, std::optional<char> delimiter,
+              TextEncoding encoding);
+
+    void feed(std::string_view bytes);
+    // Ends the last record. Fails when a quoted field is still open, naming its line.
+    void finish();
+
+  private:
+    enum class State : std::uint8_t { field_start, unquoted, quoted, quote_in_quoted };
+
+    void append(const char* begin, const char* end);
+    void end_field();
+    void next_field();
+    void end_record();
+
+    SheetCells& cells_;
+    const ReaderLimits& limits_;
+    TextEncoding encoding_;
+    int delimiter_;
+    std::array<bool, 256> ends_unquoted_{};
+    std::array<bool, 256> ends_quoted_{};
+
+    State state_ = State::field_start;
+    bool after_cr_ = false;
+    std::string field_;
+    std::string converted_;
+    std::uint32_t column_ = 0;
+    std::uint64_t line_ = 0;  // counted from 0
+    std::uint64_t record_line_ = 0;
+    std::uint64_t field_line_ = 0;
+    std::uint64_t records_ = 0;
+};
+
+}  // namespace yov
