@@ -327,9 +327,11 @@ class main_window_test : public QObject {
         app->stock_file_btn->click();
         QCOMPARE(services->file_requests.size(), 2u);
 #ifdef _WIN32
-        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)"};
+        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)",
+                                  "CSV files (*.csv *.txt)"};
 #else
-        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)"};
+        const QStringList filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)",
+                                  "CSV files (*.csv *.txt)"};
 #endif
         QCOMPARE(services->file_requests[0].title, "Select Main Inventory Excel File");
         QCOMPARE(services->file_requests[1].title, "Select Stock Pile Excel File (Optional)");

@@ -67,10 +67,12 @@ constexpr const char* instructions =
     "Output: PalletView.xlsx with smart coloring and helper columns";
 
 #ifdef _WIN32
-const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)"};
+const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*.*)",
+                                "CSV files (*.csv *.txt)"};
 #else
 // "*.*" would hide the files without an extension here.
-const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)"};
+const QStringList excel_filters{"Excel files (*.xlsx *.xls *.xlsm)", "All files (*)",
+                                "CSV files (*.csv *.txt)"};
 #endif
 
 // How often the window takes the run's calls: well below what the eye notices.
