@@ -29,6 +29,25 @@ InputFile::InputFile() {
                 .string();
 }
 
+InputFile::InputFile(const std::string& suffix) : InputFile() {
+    const std::string named = (std::filesystem::temp_directory_path() /
+                               ("fuzz-input-" + std::to_string(getpid()) + suffix))
+                                  .string();
+    if (fd_ < 0) {
+        path_ = named;
+        return;
+    }
+    std::remove(named.c_str());
+    if (symlink(path_.c_str(), named.c_str()) != 0)
+        fail("cannot link " + named + " to " + path_);
+    link_ = path_ = named;
+}
+
+InputFile::~InputFile() {
+    if (!link_.empty())
+        std::remove(link_.c_str());
+}
+
 const std::string& InputFile::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ >= 0) {
         if (ftruncate(fd_, 0) != 0)

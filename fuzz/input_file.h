@@ -12,6 +12,10 @@ namespace yov::fuzz {
 class InputFile {
   public:
     InputFile();
+    // For code that goes by the file name: the path ends in suffix (".csv"); with a memory file
+    // it is a symbolic link to it in the temporary folder, removed at the end.
+    explicit InputFile(const std::string& suffix);
+    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -21,6 +25,7 @@ class InputFile {
   private:
     int fd_ = -1;
     std::string path_;
+    std::string link_;
 };
 
 }  // namespace yov::fuzz

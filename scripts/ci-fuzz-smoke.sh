@@ -58,5 +58,6 @@ run fuzz_analysis "$root/fuzz/seeds/analysis" -rss_limit_mb=2048 -timeout=10 -ma
     -len_control=0
 run fuzz_box_labels "$root/fuzz/seeds/box_labels" -rss_limit_mb=2048 -timeout=10 -max_len=256
 run fuzz_sheet_tables "$root/fuzz/seeds/sheet_tables" -rss_limit_mb=2048 -timeout=10 -max_len=512
+run fuzz_csv "$root/fuzz/seeds/csv" -rss_limit_mb=2048 -timeout=10 -max_len=16384
 
 exit $status

@@ -1,0 +1,106 @@
+// Arbitrary bytes as a .csv file. Reading gives a well-formed table of texts or fails with the
+// reader's Error; a crash, a leak, undefined behaviour, any other exception, a hang, unbounded
+// memory or a file left open is a fault. Run with -rss_limit_mb=2048 -timeout=10.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "cell_value.h"
+#include "column_detection.h"
+#include "error.h"
+#include "input_file.h"
+#include "table.h"
+#include "text_encoding.h"
+#include "xlsx_reader.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz_csv: %s\n", what.c_str());
+    std::abort();
+}
+
+bool is_utf8(std::string_view text) {
+    yov::Utf8Validator validator;
+    return validator.feed(text) && validator.complete();
+}
+
+void check_table(const yov::Table& table, std::size_t input_size) {
+    if (table.column_count() == 0)
+        fail("a table without columns was given");
+    if (table.cells.size() % table.column_count() != 0)
+        fail("a ragged table was given");
+    if (table.row_count() == 0)
+        fail("a table without data rows was given");
+    if (table.row_numbers.size() != table.row_count())
+        fail("not one row number per row");
+    std::unordered_set<std::string_view> seen;
+    for (const std::string& header : table.headers) {
+        if (!seen.insert(header).second)
+            fail("repeated header '" + header + "'");
+        if (!is_utf8(header))
+            fail("a header that is no UTF-8");
+    }
+    std::uint32_t previous = table.header_row_number;
+    for (std::size_t r = 0; r < table.row_count(); ++r) {
+        // A record begins after at least one line end, and no file has more lines than bytes.
+        if (table.row_numbers[r] <= previous || table.row_numbers[r] > input_size + 1)
+            fail("row numbers out of order or beyond the file's lines");
+        previous = table.row_numbers[r];
+        bool all_empty = true;
+        for (const yov::CellValue& cell : table.row(r)) {
+            if (cell.is_empty())
+                continue;
+            all_empty = false;
+            if (!cell.is_text())
+                fail("a field was read as something other than text");
+            if (cell.as_text().empty())
+                fail("an empty field was read as the empty text");
+            if (!is_utf8(cell.as_text()))
+                fail("a text that is no UTF-8");
+        }
+        if (all_empty)
+            fail("an entirely empty row " + std::to_string(r) + " was given");
+    }
+    std::ostringstream out;
+    static_cast<void>(yov::detect_column_names(table, "main", out));
+}
+
+// The lowest free file descriptor: it moves up when a read leaves a file open.
+int lowest_free_descriptor() {
+    const int probe = dup(STDERR_FILENO);
+    if (probe < 0)
+        fail("cannot probe the file descriptors");
+    close(probe);
+    return probe;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static yov::fuzz::InputFile input(".csv");
+    const std::string& path = input.write(data, size);
+    const int free_descriptor = lowest_free_descriptor();
+    try {
+        check_table(yov::read_excel_file(path), size);
+    } catch (const yov::Error& error) {
+        if (std::string_view(error.what()).rfind("Error reading Excel file: ", 0) != 0) {
+            fail(std::string("an error without the reading prefix: ") + error.what());
+        }
+    } catch (const std::exception& other) {
+        fail(std::string("an exception other than yov::Error: ") + other.what());
+    } catch (...) {
+        fail("an exception of no standard type");
+    }
+    if (lowest_free_descriptor() != free_descriptor)
+        fail("a file was left open");
+    return 0;
+}
