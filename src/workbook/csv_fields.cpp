@@ -6,9 +6,9 @@
 
 namespace yov {
 
-CsvFields::CsvFields(SheetCells& cells, const ReaderLimits& limits, std::optional<char> delimiter,
+CsvFields::CsvFields(CsvTable& table, const ReaderLimits& limits, std::optional<char> delimiter,
                      TextEncoding encoding)
-    : cells_(cells),
+    : table_(table),
       limits_(limits),
       encoding_(encoding),
       delimiter_(delimiter ? static_cast<unsigned char>(*delimiter) : -1) {
@@ -29,16 +29,19 @@ void CsvFields::append(const char* begin, const char* end) {
     field_.append(begin, end);
 }
 
+void CsvFields::add_field(std::string_view text) {
+    if (encoding_ == TextEncoding::utf8) {
+        table_.add_field(column_, text);
+    } else {
+        converted_.clear();
+        append_windows_1252_as_utf8(text, converted_);
+        table_.add_field(column_, converted_);
+    }
+}
+
 void CsvFields::end_field() {
     if (!field_.empty()) {
-        const auto row = static_cast<std::uint32_t>(record_line_);
-        if (encoding_ == TextEncoding::utf8) {
-            cells_.add_text(row, column_, field_);
-        } else {
-            converted_.clear();
-            append_windows_1252_as_utf8(field_, converted_);
-            cells_.add_text(row, column_, converted_);
-        }
+        add_field(field_);
         field_.clear();
     }
     state_ = State::field_start;
@@ -54,6 +57,7 @@ void CsvFields::next_field() {
 
 void CsvFields::end_record() {
     end_field();
+    table_.end_record(static_cast<std::uint32_t>(record_line_));
     column_ = 0;
     if (++records_ > kMaxSheetRows) {
         throw Error("The file has more than " + std::to_string(kMaxSheetRows) + " rows");
@@ -89,9 +93,16 @@ void CsvFields::feed(std::string_view bytes) {
                 const char* start = p;
                 while (p < end && !ends_unquoted_[static_cast<unsigned char>(*p)])
                     ++p;
-                append(start, p);
-                if (p == end)
+                if (p == end) {
+                    append(start, p);
                     return;
+                }
+                if (field_.empty() && p != start) {
+                    // A field that lies whole in this piece goes to the table as it stands.
+                    add_field(std::string_view(start, static_cast<std::size_t>(p - start)));
+                } else {
+                    append(start, p);
+                }
                 const char stop = *p++;
                 if (stop == '\r' || stop == '\n') {
                     after_cr_ = stop == '\r';

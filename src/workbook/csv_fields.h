@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "csv_table.h"
 #include "reader_limits.h"
-#include "sheet_cells.h"
 
 namespace yov {
 
 enum class TextEncoding { utf8, windows_1252 };
 
 // Splits delimited text into records and fields as it is fed, piece by piece, and gives every
-// non-empty field to the cells as a text at (line where its record begins, field number).
+// non-empty field to the table with its field number, and ends each record with the line where
+// it begins.
 // Quoting follows RFC 4180: a field that begins with a quote runs to the closing quote, may hold
 // delimiters and line breaks, and "" in it stands for one quote; text after the closing quote
 // is kept as written. A quote inside an unquoted field is an ordinary character. Line ends are
@@ -23,7 +24,7 @@ enum class TextEncoding { utf8, windows_1252 };
 class CsvFields {
   public:
     // delimiter: the field separator, or none for one column.
-    CsvFields(SheetCells& cells, const ReaderLimits& limits, std::optional<char> delimiter,
+    CsvFields(CsvTable& table, const ReaderLimits& limits, std::optional<char> delimiter,
               TextEncoding encoding);
 
     void feed(std::string_view bytes);
@@ -34,11 +35,12 @@ class CsvFields {
     enum class State : std::uint8_t { field_start, unquoted, quoted, quote_in_quoted };
 
     void append(const char* begin, const char* end);
+    void add_field(std::string_view text);
     void end_field();
     void next_field();
     void end_record();
 
-    SheetCells& cells_;
+    CsvTable& table_;
     const ReaderLimits& limits_;
     TextEncoding encoding_;
     int delimiter_;

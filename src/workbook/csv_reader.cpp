@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "csv_fields.h"
+#include "csv_table.h"
 #include "error.h"
 #include "file_signature.h"
-#include "shared_strings.h"
-#include "sheet_cells.h"
 #include "text_encoding.h"
 #include "utf8_path.h"
 
@@ -123,9 +122,9 @@ std::optional<char> choose_delimiter(ChunkedFile& file) {
 Table read_pass(ChunkedFile& file, const std::string& sheet_name, const ReaderLimits& limits,
                 Progress& progress, std::optional<char> delimiter, TextEncoding encoding) {
     file.rewind();
-    const SharedStrings no_strings;
-    SheetCells cells(no_strings, limits, limits.text_bytes);
-    CsvFields fields(cells, limits, delimiter, encoding);
+    // A field takes a few bytes of the file at the least; more cells than this grow the table.
+    CsvTable table(limits, file.size() / 4);
+    CsvFields fields(table, limits, delimiter, encoding);
     Utf8Validator utf8;
     for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {
         if (file.offset() > limits.streamed_part_bytes) {
@@ -145,9 +144,9 @@ Table read_pass(ChunkedFile& file, const std::string& sheet_name, const ReaderLi
     if (encoding == TextEncoding::utf8 && !utf8.complete())
         throw NotUtf8{};
     fields.finish();
-    Table table = std::move(cells).build(sheet_name);
+    Table result = std::move(table).build(sheet_name);
     report_progress(progress, file.offset(), file.offset());
-    return table;
+    return result;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "csv_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "error.h"
+#include "header_names.h"
+
+namespace yov {
+
+CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells) : limits_(limits) {
+    cells_.reserve(std::min(expected_cells, limits.table_cells));
+}
+
+void CsvTable::add_field(std::uint32_t column, std::string_view text) {
+    text_bytes_ += text.size();
+    if (text_bytes_ > limits_.text_bytes) {
+        throw Error("The file holds too much text (more than " +
+                    std::to_string(limits_.text_bytes) + " bytes in its fields)");
+    }
+    const std::size_t position = record_start_ + column;
+    if (position >= limits_.table_cells) {
+        throw Error("The table is too large (more than " + std::to_string(limits_.table_cells) +
+                    " cells)");
+    }
+    if (cells_.size() < position)
+        cells_.resize(position);
+    cells_.push_back(CellValue::text(std::string(text)));
+    record_first_ = std::min(record_first_, column);
+}
+
+void CsvTable::end_record(std::uint32_t line) {
+    const std::size_t width = cells_.size() - record_start_;
+    if (width == 0)
+        return;
+    first_column_ = std::min(first_column_, record_first_);
+    width_ = std::max(width_, static_cast<std::uint32_t>(width));
+    record_first_ = UINT32_MAX;
+    if (!has_header_) {
+        has_header_ = true;
+        header_line_ = line;
+        for (const CellValue& cell : cells_)
+            header_texts_.push_back(cell.is_text() ? cell.as_text() : std::string());
+        cells_.clear();
+        return;
+    }
+    widths_.push_back(static_cast<std::uint16_t>(width));
+    row_numbers_.push_back(line + 1);
+    record_start_ = cells_.size();
+}
+
+Table CsvTable::build(const std::string& sheet_name) && {
+    if (widths_.empty())
+        throw Error("Worksheet '" + sheet_name + "' is empty");
+    const std::uint64_t rows = widths_.size();
+    const std::uint32_t columns = width_ - first_column_;
+    if (rows * columns > limits_.table_cells) {
+        throw Error("The table is too large: it would hold " + std::to_string(rows * columns) +
+                    " cells (at most " + std::to_string(limits_.table_cells) + ")");
+    }
+    Table table;
+    table.sheet_name = sheet_name;
+    table.header_row_number = header_line_ + 1;
+    table.first_column = first_column_;
+    table.row_numbers = std::move(row_numbers_);
+    header_texts_.resize(width_);
+    table.headers = header_names(
+        std::vector<std::string>(std::make_move_iterator(header_texts_.begin() + first_column_),
+                                 std::make_move_iterator(header_texts_.end())),
+        first_column_);
+
+    const bool full = first_column_ == 0 && std::all_of(widths_.begin(), widths_.end(),
+                                                        [&](auto w) { return w == width_; });
+    if (full) {
+        table.cells = std::move(cells_);
+    } else if (first_column_ == 0) {
+        // Short rows are spread out in place, from the last one down: a row's place in the
+        // table lies at or above where it was stored, and above the rows stored before it.
+        std::size_t stored_end = cells_.size();
+        cells_.resize(rows * columns);
+        for (std::size_t r = rows; r-- > 0;) {
+            const std::size_t stored = stored_end - widths_[r];
+            const auto place = cells_.begin() + static_cast<std::ptrdiff_t>(r * columns);
+            if (stored != r * columns) {
+                std::move_backward(cells_.begin() + static_cast<std::ptrdiff_t>(stored),
+                                   cells_.begin() + static_cast<std::ptrdiff_t>(stored_end),
+                                   place + widths_[r]);
+            }
+            std::fill(place + widths_[r], place + columns, CellValue());
+            stored_end = stored;
+        }
+        table.cells = std::move(cells_);
+    } else {
+        table.cells.resize(rows * columns);
+        std::size_t stored = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t width = widths_[r];
+            if (width > first_column_) {
+                std::move(cells_.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
+                          cells_.begin() + static_cast<std::ptrdiff_t>(stored + width),
+                          table.cells.begin() + static_cast<std::ptrdiff_t>(r * columns));
+            }
+            stored += width;
+        }
+    }
+    return table;
+}
+
+}  // namespace yov

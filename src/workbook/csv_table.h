@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_value.h"
+#include "reader_limits.h"
+#include "table.h"
+
+namespace yov {
+
+// The fields of a delimited text file, record by record, built straight into the table's
+// cells: the first record with a field is the header row, later records with a field are data
+// rows, and the columns reach from the leftmost to the rightmost field that holds anything.
+class CsvTable {
+  public:
+    explicit CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells);
+
+    // A non-empty field of the current record; columns rise within a record. Fails when the
+    // table would exceed the cell or text limits.
+    void add_field(std::uint32_t column, std::string_view text);
+    // Ends the current record, which begins on the given line (counted from 0).
+    void end_record(std::uint32_t line);
+
+    // The table. Fails with "Worksheet '<name>' is empty" when there is no data row.
+    Table build(const std::string& sheet_name) &&;
+
+  private:
+    const ReaderLimits& limits_;
+    std::uint64_t text_bytes_ = 0;
+    std::vector<CellValue> cells_;
+    std::size_t record_start_ = 0;
+    std::uint32_t record_first_ = UINT32_MAX;  // the record's first column with a field
+    bool has_header_ = false;
+    std::vector<std::string> header_texts_;
+    std::uint32_t header_line_ = 0;
+    // Cells stored per data row: up to its last field, empty cells before the fields included.
+    std::vector<std::uint16_t> widths_;
+    std::vector<std::uint32_t> row_numbers_;
+    std::uint32_t first_column_ = UINT32_MAX;
+    std::uint32_t width_ = 0;
+};
+
+}  // namespace yov
