@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "csv_writer.h"
 #include "inventory_columns.h"
 #include "inventory_mix.h"
 #include "sheet_writer.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: yov-bench-generate [options] OUT.xlsx\n"
+    "  An OUT (or stock FILE) named *.csv gets the same rows as a semicolon-separated\n"
+    "  export, every value as text (mix mode only).\n"
     "  --rows N          inventory rows (default 1000000; at most 1048575)\n"
     "  --inline          inline strings (libxlsxwriter constant-memory mode) in place of\n"
     "                    shared strings\n"
@@ -36,6 +40,19 @@ std::optional<T> parse_number(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+bool is_csv_name(std::string_view path) {
+    return path.ends_with(".csv");
+}
+
+std::unique_ptr<yov::bench::RowWriter> table_writer(const std::string& path,
+                                                    const std::string& sheet_name,
+                                                    const std::vector<std::string>& headers,
+                                                    yov::bench::string_storage storage) {
+    if (is_csv_name(path))
+        return std::make_unique<yov::bench::CsvWriter>(path, headers);
+    return std::make_unique<yov::bench::SheetWriter>(path, sheet_name, headers, storage, false);
 }
 
 struct Arguments {
@@ -109,20 +126,18 @@ int main(int argc, char** argv) {
         args->inline_strings ? string_storage::inline_strings : string_storage::shared;
     try {
         if (args->mode == "mix") {
-            SheetWriter inventory(args->out, "Inventory", kInventoryHeaders, storage, false);
-            std::unique_ptr<SheetWriter> stock;
-            if (!args->stock.empty()) {
-                stock = std::make_unique<SheetWriter>(args->stock, "Stock", kStockHeaders, storage,
-                                                      false);
-            }
-            write_mix(args->mix, inventory, stock.get());
-            inventory.close();
+            const auto inventory = table_writer(args->out, "Inventory", kInventoryHeaders, storage);
+            std::unique_ptr<RowWriter> stock;
+            if (!args->stock.empty())
+                stock = table_writer(args->stock, "Stock", kStockHeaders, storage);
+            write_mix(args->mix, *inventory, stock.get());
+            inventory->close();
             if (stock)
                 stock->close();
             return 0;
         }
         const std::optional<worst_mode> mode = worst_mode_named(args->mode);
-        if (!mode || !args->stock.empty()) {
+        if (!mode || !args->stock.empty() || is_csv_name(args->out)) {
             std::cerr << kUsage;
             return 2;
         }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet_writer.h"
+#include "row_writer.h"
 
 namespace yov::bench {
 
@@ -25,7 +25,7 @@ inline std::string box_label(std::uint32_t current, std::uint32_t total) {
 }
 
 // Every fourth pallet is numbered, the others are labelled, as mixed inventories have it.
-inline void write_pallet(SheetWriter& sheet, std::uint16_t column, std::uint32_t pallet) {
+inline void write_pallet(RowWriter& sheet, std::uint16_t column, std::uint32_t pallet) {
     if (pallet % 4 == 0) {
         sheet.number(column, 100000.0 + pallet);
     } else {
@@ -35,7 +35,7 @@ inline void write_pallet(SheetWriter& sheet, std::uint16_t column, std::uint32_t
 
 // Three articles in ten carry a plain article number, the others a text one. Stock and
 // inventory write one article alike, so that both give the same article text.
-inline void write_article(SheetWriter& sheet, std::uint16_t column, std::uint32_t article) {
+inline void write_article(RowWriter& sheet, std::uint16_t column, std::uint32_t article) {
     if (article % 10 < 3) {
         sheet.number(column, 4000000.0 + article);
     } else {

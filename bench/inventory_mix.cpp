@@ -54,7 +54,7 @@ class MixBuilder {
             [](const InventoryRow& a, const InventoryRow& b) { return a.pallet < b.pallet; });
     }
 
-    void write_inventory(SheetWriter& sheet) {
+    void write_inventory(RowWriter& sheet) {
         for (const InventoryRow& row : rows_) {
             write_pallet(sheet, 0, row.pallet);
             write_article(sheet, 1, row.article);
@@ -80,7 +80,7 @@ class MixBuilder {
         }
     }
 
-    void write_stock(SheetWriter& sheet) {
+    void write_stock(RowWriter& sheet) {
         std::vector<StockRow> stock;
         for (const IncompleteSet& set : incomplete_) {
             const std::uint32_t choice = rng_.below(10);
@@ -189,7 +189,7 @@ class MixBuilder {
 
 }  // namespace
 
-void write_mix(const MixOptions& options, SheetWriter& inventory, SheetWriter* stock) {
+void write_mix(const MixOptions& options, RowWriter& inventory, RowWriter* stock) {
     MixBuilder builder(options);
     builder.build();
     builder.write_inventory(inventory);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sheet_writer.h"
+#include "row_writer.h"
 
 namespace yov::bench {
 
@@ -18,6 +18,6 @@ struct MixOptions {
 // a stock pile of options.stock_rows rows that completes about half of the incomplete sets and
 // a part of some others, padded with articles the inventory does not hold. Deterministic in
 // the seed. Throws std::runtime_error on a writer error.
-void write_mix(const MixOptions& options, SheetWriter& inventory, SheetWriter* stock);
+void write_mix(const MixOptions& options, RowWriter& inventory, RowWriter* stock);
 
 }  // namespace yov::bench

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "row_writer.h"
+
 struct lxw_workbook;
 struct lxw_worksheet;
 
@@ -15,21 +17,21 @@ enum class string_storage { shared, inline_strings };
 
 // One workbook with one worksheet, written row by row below a header row. Throws
 // std::runtime_error when libxlsxwriter reports an error (a row past the sheet's last one too).
-class SheetWriter {
+class SheetWriter final : public RowWriter {
   public:
     SheetWriter(const std::string& path, const std::string& sheet_name,
                 const std::vector<std::string>& headers, string_storage storage, bool zip64);
-    ~SheetWriter();
+    ~SheetWriter() override;
     SheetWriter(const SheetWriter&) = delete;
     SheetWriter& operator=(const SheetWriter&) = delete;
 
-    void text(std::uint16_t column, const std::string& value);
-    void number(std::uint16_t column, double value);
-    void end_row();
+    void text(std::uint16_t column, const std::string& value) override;
+    void number(std::uint16_t column, double value) override;
+    void end_row() override;
     std::uint32_t data_rows() const { return row_ - 1; }
 
     // Writes the file; the writer takes no further cells.
-    void close();
+    void close() override;
 
   private:
     lxw_workbook* workbook_ = nullptr;
