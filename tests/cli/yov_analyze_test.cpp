@@ -327,6 +327,92 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     EXPECT_FALSE(wb.cells.contains("H1"));
 }
 
+// What openpyxl sees in a report, as the inspector's JSON: every cell of the first sheet with
+// its kind, fill, format and font, the widths, the frozen pane, the filter and the sheet names.
+std::string inspected_json(const std::string& python, const std::string& path,
+                           const fs::path& scratch) {
+    const std::string inspector = std::string(YOV_SOURCE_DIR) + "/tests/tools/inspect_xlsx.py";
+    const run_result r = run_shell(python + " " + quoted(inspector) + " " + quoted(path), scratch);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+}
+
+TEST_F(YovAnalyzeTest, CsvExportsGiveTheReportOfTheSameDataSavedAsTextWorkbooks) {
+    // The inventory as a spreadsheet program's UTF-8 export (BOM, semicolons, CRLF), the stock
+    // pile as an older ERP's (Windows-1252, commas, LF); the labels and article numbers that a
+    // spreadsheet import would turn into dates or numbers, quoted fields, blanks, a bad label.
+    test::write_bytes(dir.file("inventory.csv"),
+                      "\xEF\xBB\xBFPallet;Artikelnr;RMA Box;Menge\r\n"
+                      "P1;10-2001;1/3;1\r\n"
+                      "P1;10-2001;2/3;1\r\n"
+                      "P2;10-2001;3/3;2\r\n"
+                      "7;00123;1/1;1\r\n"
+                      "P2;\"A;17\";1/2;1\r\n"
+                      "P2;\"A;17\"; 2/2 ;1\r\n"
+                      "P3;10-2002;1/2;\r\n"
+                      "P3;10-2003;1-3;1\r\n"
+                      ";10-2004;1/1;1\r\n"
+                      "P4;10-2005;1/3;1\r\n");
+    test::write_bytes(dir.file("stock.csv"),
+                      "Artikelnr,RMA Box,Locatie\n"
+                      "10-2005,2/3,Halle S\xFC"
+                      "d\n"
+                      "10-2005,3/3,\"R01,02\"\n"
+                      "10-2002,2/2,\n");
+    test::write_xlsx(dir.file("inventory-text.xlsx"),
+                     {{T("Pallet"), T("Artikelnr"), T("RMA Box"), T("Menge")},
+                      {T("P1"), T("10-2001"), T("1/3"), T("1")},
+                      {T("P1"), T("10-2001"), T("2/3"), T("1")},
+                      {T("P2"), T("10-2001"), T("3/3"), T("2")},
+                      {T("7"), T("00123"), T("1/1"), T("1")},
+                      {T("P2"), T("A;17"), T("1/2"), T("1")},
+                      {T("P2"), T("A;17"), T(" 2/2 "), T("1")},
+                      {T("P3"), T("10-2002"), T("1/2"), test::E()},
+                      {T("P3"), T("10-2003"), T("1-3"), T("1")},
+                      {test::E(), T("10-2004"), T("1/1"), T("1")},
+                      {T("P4"), T("10-2005"), T("1/3"), T("1")}},
+                     "inventory");
+    test::write_xlsx(dir.file("stock-text.xlsx"),
+                     {{T("Artikelnr"), T("RMA Box"), T("Locatie")},
+                      {T("10-2005"), T("2/3"),
+                       T("Halle S\xC3\xBC"
+                         "d")},
+                      {T("10-2005"), T("3/3"), T("R01,02")},
+                      {T("10-2002"), T("2/2"), test::E()}},
+                     "stock");
+
+    // The same run on both pairs; what may differ is where each report went.
+    const auto run = [&](const std::string& main, const std::string& stock,
+                         const std::string& out) {
+        const run_result r = analyze({main, "--stock", stock, "--out", out});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_THAT(r.err, IsEmpty());
+        const auto lines = lines_of(r.out);
+        std::string report = lines.empty() ? std::string() : lines.back();
+        const std::string folder = (dir.path() / out).string();
+        std::string shown = r.out;
+        for (std::size_t at; (at = shown.find(folder)) != std::string::npos;)
+            shown.replace(at, folder.size(), "OUT");
+        shown =
+            std::regex_replace(shown, std::regex(R"(YOV_\d{8}_\d{6}_PalletView\.xlsx)"), "REPORT");
+        return std::make_pair(shown, report);
+    };
+    const auto [csv_out, csv_report] = run("inventory.csv", "stock.csv", "from-csv");
+    const auto [xlsx_out, xlsx_report] = run("inventory-text.xlsx", "stock-text.xlsx", "from-xlsx");
+    EXPECT_EQ(csv_out, xlsx_out);
+    EXPECT_THAT(csv_out, HasSubstr("🟠 ORANGE - Completable with Stock: 5\n"));
+    EXPECT_THAT(csv_out, HasSubstr("  Detected rma_box -> 'RMA Box'\n"));
+
+    const auto& python = python_with_openpyxl();
+    if (!python)
+        GTEST_SKIP() << "no python3 with openpyxl to inspect the reports";
+    const std::string csv_book = inspected_json(*python, csv_report, dir.path());
+    EXPECT_THAT(csv_book, HasSubstr("\"00123\""));
+    EXPECT_THAT(csv_book, HasSubstr("2/3: Halle S\xC3\xBC"
+                                    "d; 3/3: R01,02"));
+    EXPECT_EQ(csv_book, inspected_json(*python, xlsx_report, dir.path()));
+}
+
 TEST_F(YovAnalyzeTest, DefaultExportFolderIsInTheHomeFolder) {
     const run_result r = analyze({main_path});
 
