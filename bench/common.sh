@@ -76,6 +76,10 @@ generated() {
 mix_inventory() { echo "$OUT_DIR/inv-$1-$2.xlsx"; }
 mix_stock() { echo "$OUT_DIR/stock-$1-$2.xlsx"; }
 
+# The mix inventory of N rows as a semicolon-separated export (the same rows as the workbooks).
+mix_csv() { echo "$OUT_DIR/inv-$1.csv"; }
+generate_mix_csv() { generated "$(mix_csv "$1")" --rows "$1"; }
+
 generate_mix() {
     local rows=$1 variant=$2 flag=()
     [ "$variant" = inline ] && flag=(--inline)

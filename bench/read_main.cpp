@@ -1,5 +1,5 @@
-// yov-bench-read: reads a workbook into a table and prints its size, nothing more, so that
-// timing the program times the reader.
+// yov-bench-read: reads a workbook (or a CSV export) into a table and prints its size, nothing
+// more, so that timing the program times the reader.
 
 #include <exception>
 #include <iostream>
@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: yov-bench-read FILE.xlsx\n";
+        std::cerr << "usage: yov-bench-read FILE.xlsx|FILE.csv\n";
         return 2;
     }
     try {
