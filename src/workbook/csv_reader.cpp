@@ -67,17 +67,21 @@ class ChunkedFile {
 };
 
 // The most frequent of ";", "," and tab outside quotes in the first line that holds anything,
-// ties going to the earlier of the three; none when that line holds none of them. The delimiter
-// is not known yet, so a quote opens a quoted field at the start of the line or after any of
-// the three.
+// ties going to the earlier of the three. When that line holds none of them, as a title line
+// above the header may not, the next lines that hold anything decide, up to as many as may be
+// tried as the header row; none in all of them: one column. The delimiter is not known yet, so a
+// quote opens a quoted field at the start of a line or after any of the three.
 std::optional<char> choose_delimiter(ChunkedFile& file) {
     constexpr std::array<char, 3> kCandidates = {';', ',', '\t'};
+    constexpr int kLinesTried = 21;
     std::array<std::uint64_t, 3> counts{};
+    int lines = 0;
     bool started = false;
     bool at_field_start = true;
     bool in_quotes = false;
     bool quote_in_quotes = false;
-    const auto line_ended = [&](char c) {
+    // True once the delimiter is decided.
+    const auto decided = [&](char c) {
         if (in_quotes) {
             if (!quote_in_quotes) {
                 quote_in_quotes = c == '"';
@@ -88,8 +92,13 @@ std::optional<char> choose_delimiter(ChunkedFile& file) {
                 return false;
             in_quotes = false;
         }
-        if (c == '\r' || c == '\n')
-            return started;
+        if (c == '\r' || c == '\n') {
+            if (!started)
+                return false;
+            started = false;
+            at_field_start = true;
+            return counts != std::array<std::uint64_t, 3>{} || ++lines == kLinesTried;
+        }
         started = true;
         if (c == '"' && at_field_start) {
             in_quotes = true;
@@ -105,7 +114,7 @@ std::optional<char> choose_delimiter(ChunkedFile& file) {
         return false;
     };
     for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {
-        if (std::any_of(chunk.begin(), chunk.end(), line_ended))
+        if (std::any_of(chunk.begin(), chunk.end(), decided))
             break;
     }
     std::optional<char> chosen;

@@ -87,6 +87,13 @@ TEST_F(CsvReaderTest, TablesOfDelimitedTexts) {
          {{"t:1", "t:2,3"}},
          {4},
          3},
+        {"a title line without delimiters leaves the choice to the next lines",
+         "Inventur 2024\n\n\"Lager, Nord\"\nPallet;Artikel,Nr;RMA\nP1;A;1/1\n",
+         {"Inventur 2024", "Column B", "Column C"},
+         {{"t:Lager, Nord", "-", "-"},
+          {"t:Pallet", "t:Artikel,Nr", "t:RMA"},
+          {"t:P1", "t:A", "t:1/1"}},
+         {3, 4, 5}},
         {"no delimiter: one column",
          "Artikel nr\nA 1\n\"x;y\"\n",
          {"Artikel nr"},
@@ -194,6 +201,14 @@ TEST_F(CsvReaderTest, TablesOfDelimitedTexts) {
         EXPECT_EQ(table.header_row_number, c.header_row_number);
         EXPECT_EQ(table.first_column, c.first_column);
     }
+}
+
+TEST_F(CsvReaderTest, TheDelimiterIsLookedForInTheLinesThatMayBeTheHeader) {
+    std::string lines;
+    for (int i = 0; i < 20; ++i)
+        lines += "title\n\n";
+    EXPECT_EQ(read_text(lines + "a;b\n1;2\n").column_count(), 2u);
+    EXPECT_EQ(read_text(lines + "title\na;b\n1;2\n").column_count(), 1u);
 }
 
 TEST_F(CsvReaderTest, ABadByteAnywhereMakesTheWholeFileWindows1252) {
