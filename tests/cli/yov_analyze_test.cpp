@@ -327,12 +327,16 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     EXPECT_FALSE(wb.cells.contains("H1"));
 }
 
-// What openpyxl sees in a report, as the inspector's JSON: every cell of the first sheet with
-// its kind, fill, format and font, the widths, the frozen pane, the filter and the sheet names.
+// What openpyxl sees in a report sheet (the first one, or the named one), as the inspector's
+// JSON: every cell with its kind, fill, format and font, the widths, the frozen pane, the
+// filter and the sheet names.
 std::string inspected_json(const std::string& python, const std::string& path,
-                           const fs::path& scratch) {
+                           const fs::path& scratch, const std::string& sheet = "") {
     const std::string inspector = std::string(YOV_SOURCE_DIR) + "/tests/tools/inspect_xlsx.py";
-    const run_result r = run_shell(python + " " + quoted(inspector) + " " + quoted(path), scratch);
+    std::string command = python + " " + quoted(inspector) + " " + quoted(path);
+    if (!sheet.empty())
+        command += " --sheet " + quoted(sheet);
+    const run_result r = run_shell(command, scratch);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return r.out;
 }
@@ -411,6 +415,9 @@ TEST_F(YovAnalyzeTest, CsvExportsGiveTheReportOfTheSameDataSavedAsTextWorkbooks)
     EXPECT_THAT(csv_book, HasSubstr("2/3: Halle S\xC3\xBC"
                                     "d; 3/3: R01,02"));
     EXPECT_EQ(csv_book, inspected_json(*python, xlsx_report, dir.path()));
+    const std::string csv_skipped = inspected_json(*python, csv_report, dir.path(), "Skipped rows");
+    EXPECT_THAT(csv_skipped, HasSubstr("\"Not a label current/total\""));
+    EXPECT_EQ(csv_skipped, inspected_json(*python, xlsx_report, dir.path(), "Skipped rows"));
 }
 
 TEST_F(YovAnalyzeTest, DefaultExportFolderIsInTheHomeFolder) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "column_detection.h"
 #include "error.h"
 #include "reader_packages.h"
 #include "test_files.h"
@@ -209,6 +211,66 @@ TEST_F(CsvReaderTest, TheDelimiterIsLookedForInTheLinesThatMayBeTheHeader) {
         lines += "title\n\n";
     EXPECT_EQ(read_text(lines + "a;b\n1;2\n").column_count(), 2u);
     EXPECT_EQ(read_text(lines + "title\na;b\n1;2\n").column_count(), 1u);
+}
+
+TEST_F(CsvReaderTest, TitleLinesAboveTheHeaderArePassedOverByDetection) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Headers headers;
+        Rows rows;
+        Lines row_numbers;
+        std::uint32_t header_row_number;
+        std::uint32_t first_column;
+        std::string pallet_header;  // empty: not detected
+    };
+    const Case cases[] = {
+        {"a title without delimiters and a blank line",
+         "Lagerbestand KW 12\r\n\r\nPallet;Artikelnr;RMA Box\r\nP1;00123;1/3\r\n",
+         {"Pallet", "Artikelnr", "RMA Box"},
+         {{"t:P1", "t:00123", "t:1/3"}},
+         {4},
+         3,
+         0,
+         "Pallet"},
+        {"title lines padded with delimiters, as a spreadsheet saves them",
+         "Bestand;;;\n18.12.2026;;;\nPallet;Artikelnr;RMA Box;\nP1;A;1/1;\n\nP2;B;2/2;\n",
+         {"Pallet", "Artikelnr", "RMA Box"},
+         {{"t:P1", "t:A", "t:1/1"}, {"t:P2", "t:B", "t:2/2"}},
+         {4, 6},
+         3,
+         0,
+         "Pallet"},
+        {"a header that begins in the second column",
+         "Export\n;Pallet No;Artikel;RMA\n;P1;A;2/2\n",
+         {"Pallet No", "Artikel", "RMA"},
+         {{"t:P1", "t:A", "t:2/2"}},
+         {3},
+         2,
+         1,
+         "Pallet No"},
+        {"no header row among the lines: the first line stays",
+         "Titel\nfoo;bar\n1;2\n",
+         {"Titel", "Column B"},
+         {{"t:foo", "t:bar"}, {"t:1", "t:2"}},
+         {2, 3},
+         1,
+         0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table table = read_text(c.bytes);
+        std::ostringstream out;
+        const ColumnMap columns = detect_columns(table, "main", out);
+        EXPECT_EQ(table.headers, c.headers);
+        EXPECT_EQ(shown_rows(table), c.rows);
+        EXPECT_EQ(table.row_numbers, c.row_numbers);
+        EXPECT_EQ(table.header_row_number, c.header_row_number);
+        EXPECT_EQ(table.first_column, c.first_column);
+        const auto pallet = columns.find("pallet");
+        EXPECT_EQ(pallet == columns.end() ? std::string() : pallet->second, c.pallet_header);
+    }
 }
 
 TEST_F(CsvReaderTest, ABadByteAnywhereMakesTheWholeFileWindows1252) {
