@@ -3,21 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "number_format.h"
 #include "progress.h"
-#include "shared_strings.h"
+#include "sheet_content.h"
 #include "table.h"
+#include "xml_stream.h"
 
 namespace yov {
 
 class ZipPackage;
-
-// What a worksheet's cells are read against.
-struct WorkbookContext {
-    const SharedStrings& strings;
-    const DateStyles& date_styles;
-    bool date1904 = false;
-};
 
 // Streams a worksheet part into a table (see SheetCells::build for its shape). None when the
 // part turns out to be a chartsheet, dialog sheet or macro sheet. Fails on malformed XML, bad
@@ -27,5 +20,16 @@ struct WorkbookContext {
 std::optional<Table> read_worksheet(ZipPackage& package, const std::string& part,
                                     const std::string& sheet_name, const WorkbookContext& context,
                                     Progress& progress);
+
+// Reads worksheet XML into content with expat alone; fails as read_worksheet does and throws
+// NotAWorksheet (from content) at the root of a sheet that is no worksheet.
+void parse_sheet_with_expat(ByteSource& source, SheetContent& content, std::size_t max_depth,
+                            Progress& progress);
+
+// Which parser reads worksheet parts: the tokenizer with expat behind it (the default), or
+// expat alone. Process-wide; for the tests and benchmarks that compare the two.
+enum class SheetParser { tokenizer, expat };
+void set_sheet_parser(SheetParser parser);
+SheetParser sheet_parser();
 
 }  // namespace yov

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "error.h"
-#include "zip_package.h"
 
 namespace yov {
 
@@ -93,7 +92,7 @@ const char* find_attribute(const char** attributes, std::string_view local) {
     return nullptr;
 }
 
-void parse_xml(PartStream& stream, XmlHandler& handler, std::size_t max_depth) {
+void parse_xml(ByteSource& stream, XmlHandler& handler, std::size_t max_depth) {
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
         XML_ParserCreateNS(nullptr, kNamespaceSeparator));
     if (!parser)

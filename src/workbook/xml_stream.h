@@ -1,11 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace yov {
 
-class PartStream;
+// The bytes of one part, read front to back.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    virtual const std::string& name() const = 0;
+    // Fills up to size bytes of buffer; 0 at the end. Throws Error when the data cannot be read.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // The bytes read so far, and the size the source claims (0 when it claims none): a measure
+    // of progress, never a bound.
+    virtual std::uint64_t bytes_read() const = 0;
+    virtual std::uint64_t claimed_size() const = 0;
+};
 
 // An element or attribute name split into its namespace (empty for none) and local name.
 struct XmlName {
@@ -31,6 +44,6 @@ class XmlHandler {
 
 // Streams a part through a namespace-aware parser. Fails with Error when the XML is malformed
 // (with the parser's message and line), holds a DOCTYPE, or nests deeper than max_depth.
-void parse_xml(PartStream& stream, XmlHandler& handler, std::size_t max_depth);
+void parse_xml(ByteSource& stream, XmlHandler& handler, std::size_t max_depth);
 
 }  // namespace yov

@@ -41,10 +41,11 @@ std::string normalized_part_name(std::string_view name) {
     return out;
 }
 
-PartStream::PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap,
-                       std::uint64_t claimed_size)
+PartStream::PartStream(ZipPackage& package, zip_file* file, std::uint64_t index, std::string name,
+                       std::uint64_t cap, std::uint64_t claimed_size)
     : package_(&package),
       file_(file),
+      index_(index),
       name_(std::move(name)),
       cap_(cap),
       claimed_size_(claimed_size) {}
@@ -52,6 +53,7 @@ PartStream::PartStream(ZipPackage& package, zip_file* file, std::string name, st
 PartStream::PartStream(PartStream&& other) noexcept
     : package_(other.package_),
       file_(std::exchange(other.file_, nullptr)),
+      index_(other.index_),
       name_(std::move(other.name_)),
       cap_(other.cap_),
       read_(other.read_),
@@ -60,6 +62,13 @@ PartStream::PartStream(PartStream&& other) noexcept
 PartStream::~PartStream() {
     if (file_ != nullptr)
         zip_fclose(file_);
+}
+
+void PartStream::restart() {
+    zip_fclose(std::exchange(file_, nullptr));
+    package_->total_read_ -= read_;
+    read_ = 0;
+    file_ = package_->open_index(index_, name_);
 }
 
 std::size_t PartStream::read(char* buffer, std::size_t size) {
@@ -149,7 +158,12 @@ PartStream ZipPackage::open_part(std::string_view part_name, std::uint64_t cap) 
         zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
     if (sized && stat.size > cap)
         throw Error(too_large(part_name, cap));
-    zip_file_t* file = zip_fopen_index(archive_, *index, 0);
+    zip_file_t* file = open_index(*index, part_name);
+    return PartStream(*this, file, *index, std::string(part_name), cap, sized ? stat.size : 0);
+}
+
+zip_file* ZipPackage::open_index(std::uint64_t index, std::string_view part_name) {
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (file == nullptr) {
         zip_error_t* error = zip_get_error(archive_);
         if (is_encryption_error(zip_error_code_zip(error))) {
@@ -157,7 +171,7 @@ PartStream ZipPackage::open_part(std::string_view part_name, std::uint64_t cap) 
         }
         throw Error(damaged_part(part_name, zip_error_strerror(error)));
     }
-    return PartStream(*this, file, std::string(part_name), cap, sized ? stat.size : 0);
+    return file;
 }
 
 std::string ZipPackage::read_small_part(std::string_view part_name) {

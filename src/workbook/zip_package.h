@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "reader_limits.h"
+#include "xml_stream.h"
 
 struct zip;
 struct zip_file;
@@ -18,27 +19,31 @@ class ZipPackage;
 
 // One part being inflated, read front to back. Fails with Error when the part inflates beyond
 // its cap, the package's total cap is reached, or the data is damaged.
-class PartStream {
+class PartStream final : public ByteSource {
   public:
     PartStream(PartStream&&) noexcept;
     PartStream& operator=(PartStream&&) = delete;
-    ~PartStream();
+    ~PartStream() override;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const override { return name_; }
     // The inflated bytes read so far, and the inflated size the archive claims (0 when it
     // claims none): a measure of progress, never a bound.
-    std::uint64_t bytes_read() const { return read_; }
-    std::uint64_t claimed_size() const { return claimed_size_; }
+    std::uint64_t bytes_read() const override { return read_; }
+    std::uint64_t claimed_size() const override { return claimed_size_; }
     // Fills up to size bytes of buffer; 0 at the end of the part.
-    std::size_t read(char* buffer, std::size_t size);
+    std::size_t read(char* buffer, std::size_t size) override;
+    // Starts the part again from its first byte; what was read counts no more towards the
+    // package's total.
+    void restart();
 
   private:
     friend class ZipPackage;
-    PartStream(ZipPackage& package, zip_file* file, std::string name, std::uint64_t cap,
-               std::uint64_t claimed_size);
+    PartStream(ZipPackage& package, zip_file* file, std::uint64_t index, std::string name,
+               std::uint64_t cap, std::uint64_t claimed_size);
 
     ZipPackage* package_;
     zip_file* file_;
+    std::uint64_t index_;
     std::string name_;
     std::uint64_t cap_;
     std::uint64_t read_ = 0;
@@ -69,6 +74,7 @@ class ZipPackage {
     friend class PartStream;
     ZipPackage(zip* archive, const ReaderLimits& limits);
     std::optional<std::uint64_t> find(std::string_view part_name) const;
+    zip_file* open_index(std::uint64_t index, std::string_view part_name);
 
     zip* archive_;
     ReaderLimits limits_;

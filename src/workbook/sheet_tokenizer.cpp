@@ -1,0 +1,590 @@
+#include "sheet_tokenizer.h"
+
+#include <cstring>
+
+#include "error.h"
+#include "xml_namespaces.h"
+
+namespace yov {
+
+namespace {
+
+struct GiveUp {};
+
+// The longest construct (tag, text run, comment) held back while waiting for its end.
+constexpr std::size_t kMaxToken = 1 << 20;
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+[[noreturn]] void give_up() {
+    throw GiveUp{};
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Names are taken in ASCII only; a name with any other letter is left to expat.
+bool is_name_start(char c) {
+    const auto lower = static_cast<unsigned char>(c | 0x20);
+    return (lower >= 'a' && lower <= 'z') || c == '_';
+}
+
+bool is_name_char(char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+}
+
+const char* scan_name(const char* p, const char* end) {
+    while (p < end && is_name_char(*p))
+        ++p;
+    return p;
+}
+
+const char* skip_space(const char* p, const char* end) {
+    while (p < end && is_space(*p))
+        ++p;
+    return p;
+}
+
+// A qualified name: at most one colon, with a prefix and a local name around it.
+void split_qname(std::string_view name, std::string_view& prefix, std::string_view& local) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        prefix = {};
+        local = name;
+        return;
+    }
+    if (colon == 0 || colon + 1 == name.size() ||
+        name.find(':', colon + 1) != std::string_view::npos) {
+        give_up();
+    }
+    prefix = name.substr(0, colon);
+    local = name.substr(colon + 1);
+}
+
+bool is_xml_char(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character of a reference's body ("amp", "#38", "#x26").
+std::uint32_t referenced_char(std::string_view body) {
+    if (body == "lt")
+        return '<';
+    if (body == "gt")
+        return '>';
+    if (body == "amp")
+        return '&';
+    if (body == "quot")
+        return '"';
+    if (body == "apos")
+        return '\'';
+    if (body.size() < 2 || body[0] != '#')
+        give_up();
+    const bool hex = body[1] == 'x';
+    std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty())
+        give_up();
+    std::uint32_t c = 0;
+    for (const char d : digits) {
+        std::uint32_t digit = 0;
+        if (d >= '0' && d <= '9') {
+            digit = static_cast<std::uint32_t>(d - '0');
+        } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
+            digit = static_cast<std::uint32_t>((d | 0x20) - 'a' + 10);
+        } else {
+            give_up();
+        }
+        c = c * (hex ? 16 : 10) + digit;
+        if (c > 0x10FFFF)
+            give_up();
+    }
+    if (!is_xml_char(c))
+        give_up();
+    return c;
+}
+
+bool needs_decoding(std::string_view raw, bool attribute) {
+    for (const char c : raw) {
+        if (c == '&' || c == '\r' || (attribute ? c == '\n' || c == '\t' : c == ']'))
+            return true;
+    }
+    return false;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] | 0x20) != (b[i] | 0x20))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SheetTokenizer::SheetTokenizer(SheetContent& content, std::size_t max_depth)
+    : content_(content), max_depth_(max_depth) {}
+
+bool SheetTokenizer::feed(std::string_view data) {
+    if (failed_)
+        return false;
+    if (parsed_ > 0) {
+        buffer_.erase(0, parsed_);
+        validated_ -= parsed_;
+        parsed_ = 0;
+    }
+    buffer_.append(data);
+    return run(false);
+}
+
+bool SheetTokenizer::finish() {
+    return !failed_ && run(true);
+}
+
+bool SheetTokenizer::run(bool final) {
+    try {
+        validated_ += validate(buffer_.data() + validated_, buffer_.size() - validated_, final);
+        const char* const begin = buffer_.data();
+        const char* p = begin + parsed_;
+        const char* const end = begin + validated_;
+        if (!started_) {
+            if (end - p < 3 && !final)
+                return true;
+            if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+                p += 3;
+            started_ = true;
+        }
+        while (p < end) {
+            const char* next = *p == '<' ? parse_markup(p, end, final) : parse_text(p, end, final);
+            if (next == nullptr)
+                break;
+            p = next;
+            at_document_start_ = false;
+        }
+        parsed_ = static_cast<std::size_t>(p - begin);
+        if (buffer_.size() - parsed_ > kMaxToken)
+            give_up();
+        if (final && (parsed_ != buffer_.size() || !open_.empty() || !root_seen_))
+            give_up();
+        return true;
+    } catch (const GiveUp&) {
+    } catch (const Error&) {
+    }
+    failed_ = true;
+    return false;
+}
+
+// Checks that the bytes are characters XML admits, in well-formed UTF-8 (no overlong forms,
+// surrogates, U+FFFE or U+FFFF, as expat). Gives the bytes checked: all but an incomplete
+// sequence at the end that more data may complete.
+std::size_t SheetTokenizer::validate(const char* data, std::size_t size, bool final) {
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((((word - 0x2020202020202020ULL) | word) & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                give_up();
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (c < 0xC2) {
+            give_up();
+        } else if (c < 0xE0) {
+            length = 2;
+            code = c & 0x1FU;
+        } else if (c < 0xF0) {
+            length = 3;
+            code = c & 0x0FU;
+        } else if (c < 0xF5) {
+            length = 4;
+            code = c & 0x07U;
+        } else {
+            give_up();
+        }
+        if (i + length > size) {
+            if (final)
+                give_up();
+            break;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(data[i + k]);
+            if ((next & 0xC0) != 0x80)
+                give_up();
+            code = code << 6 | (next & 0x3FU);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+                             code == 0xFFFF)) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+            give_up();
+        }
+        i += length;
+    }
+    return i;
+}
+
+const char* SheetTokenizer::parse_markup(const char* p, const char* end, bool) {
+    if (end - p < 2)
+        return nullptr;
+    switch (p[1]) {
+        case '/':
+            return parse_end_tag(p, end);
+        case '?':
+            return parse_instruction(p, end);
+        case '!':
+            if (end - p < 4)
+                return nullptr;
+            if (std::memcmp(p, "<!--", 4) == 0)
+                return parse_comment(p, end);
+            give_up();  // CDATA, a DOCTYPE or other declarations
+        default:
+            return parse_start_tag(p, end);
+    }
+}
+
+const char* SheetTokenizer::parse_text(const char* p, const char* end, bool final) {
+    const auto* lt =
+        static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    if (lt == nullptr) {
+        if (!final)
+            return nullptr;
+        lt = end;
+    }
+    const std::string_view raw(p, static_cast<std::size_t>(lt - p));
+    if (open_.empty()) {
+        for (const char c : raw) {
+            if (!is_space(c))
+                give_up();
+        }
+        return lt;
+    }
+    if (needs_decoding(raw, false)) {
+        decode(raw, false, text_scratch_);
+        content_.text(text_scratch_);
+    } else {
+        content_.text(raw);
+    }
+    return lt;
+}
+
+const char* SheetTokenizer::parse_comment(const char* p, const char* end) {
+    for (const char* q = p + 4;; ++q) {
+        q = static_cast<const char*>(std::memchr(q, '-', static_cast<std::size_t>(end - q)));
+        if (q == nullptr || end - q < 3)
+            return nullptr;
+        if (q[1] == '-') {
+            if (q[2] != '>')
+                give_up();  // "--" inside a comment
+            return q + 3;
+        }
+    }
+}
+
+const char* SheetTokenizer::parse_instruction(const char* p, const char* end) {
+    const char* close = p + 2;
+    for (;; ++close) {
+        close = static_cast<const char*>(
+            std::memchr(close, '?', static_cast<std::size_t>(end - close)));
+        if (close == nullptr || end - close < 2)
+            return nullptr;
+        if (close[1] == '>')
+            break;
+    }
+    const char* target_end = scan_name(p + 2, close);
+    const std::string_view target(p + 2, static_cast<std::size_t>(target_end - (p + 2)));
+    if (target.empty() || !is_name_start(target[0]) || target.find(':') != std::string_view::npos)
+        give_up();
+    if (target_end != close && !is_space(*target_end))
+        give_up();
+    if (equals_ignoring_ascii_case(target, "xml")) {
+        if (target != "xml" || !at_document_start_)
+            give_up();
+        declaration(std::string_view(target_end, static_cast<std::size_t>(close - target_end)));
+    }
+    return close + 2;
+}
+
+// The XML declaration: version 1.0, in UTF-8 when it names an encoding.
+void SheetTokenizer::declaration(std::string_view body) {
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    const auto pseudo_attribute = [&](std::string_view name, std::string_view& value) {
+        const char* q = skip_space(p, end);
+        if (q == p || static_cast<std::size_t>(end - q) < name.size() ||
+            std::string_view(q, name.size()) != name) {
+            return false;
+        }
+        q = skip_space(q + name.size(), end);
+        if (q == end || *q != '=')
+            give_up();
+        q = skip_space(q + 1, end);
+        if (q == end || (*q != '"' && *q != '\''))
+            give_up();
+        const char* close =
+            static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
+        if (close == nullptr)
+            give_up();
+        value = std::string_view(q + 1, static_cast<std::size_t>(close - q - 1));
+        p = close + 1;
+        return true;
+    };
+    std::string_view value;
+    if (!pseudo_attribute("version", value) || value != "1.0")
+        give_up();
+    if (pseudo_attribute("encoding", value) && !equals_ignoring_ascii_case(value, "utf-8"))
+        give_up();
+    if (pseudo_attribute("standalone", value) && value != "yes" && value != "no")
+        give_up();
+    if (skip_space(p, end) != end)
+        give_up();
+}
+
+const char* SheetTokenizer::parse_end_tag(const char* p, const char* end) {
+    const char* const name_begin = p + 2;
+    const char* q = scan_name(name_begin, end);
+    if (q == end)
+        return nullptr;
+    const std::string_view name(name_begin, static_cast<std::size_t>(q - name_begin));
+    q = skip_space(q, end);
+    if (q == end)
+        return nullptr;
+    if (*q != '>' || open_.empty())
+        give_up();
+    const Open top = open_.back();
+    if (name != std::string_view(names_).substr(top.name_begin, top.name_size))
+        give_up();
+    content_.end(top.spreadsheet,
+                 std::string_view(names_).substr(
+                     top.local_offset, top.name_begin + top.name_size - top.local_offset));
+    while (!bindings_.empty() && bindings_.back().depth == open_.size())
+        bindings_.pop_back();
+    names_.resize(top.name_begin);
+    open_.pop_back();
+    return q + 1;
+}
+
+const char* SheetTokenizer::parse_start_tag(const char* p, const char* end) {
+    const char* q = p + 1;
+    if (!is_name_start(*q))
+        give_up();
+    q = scan_name(q, end);
+    if (q == end)
+        return nullptr;
+    const std::string_view name(p + 1, static_cast<std::size_t>(q - p - 1));
+    attributes_.clear();
+    for (;;) {
+        const char* const before_space = q;
+        q = skip_space(q, end);
+        if (q == end)
+            return nullptr;
+        if (*q == '>') {
+            start_element(name, false);
+            return q + 1;
+        }
+        if (*q == '/') {
+            if (q + 1 == end)
+                return nullptr;
+            if (q[1] != '>')
+                give_up();
+            start_element(name, true);
+            return q + 2;
+        }
+        if (q == before_space || !is_name_start(*q))
+            give_up();
+        const char* const attribute_begin = q;
+        q = scan_name(q, end);
+        if (q == end)
+            return nullptr;
+        const std::string_view attribute(attribute_begin,
+                                         static_cast<std::size_t>(q - attribute_begin));
+        q = skip_space(q, end);
+        if (q == end)
+            return nullptr;
+        if (*q != '=')
+            give_up();
+        q = skip_space(q + 1, end);
+        if (q == end)
+            return nullptr;
+        const char quote = *q;
+        if (quote != '"' && quote != '\'')
+            give_up();
+        const char* const value_begin = q + 1;
+        const auto* const value_end = static_cast<const char*>(
+            std::memchr(value_begin, quote, static_cast<std::size_t>(end - value_begin)));
+        if (value_end == nullptr)
+            return nullptr;
+        const std::string_view raw(value_begin, static_cast<std::size_t>(value_end - value_begin));
+        if (raw.find('<') != std::string_view::npos)
+            give_up();
+        attributes_.push_back({attribute, raw});
+        q = value_end + 1;
+    }
+}
+
+bool SheetTokenizer::resolve(std::string_view prefix, std::string_view& uri) const {
+    if (prefix == "xml") {
+        uri = kXmlNamespace;
+        return true;
+    }
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+        if (it->prefix == prefix) {
+            uri = it->uri;
+            return true;
+        }
+    }
+    uri = {};
+    return prefix.empty();
+}
+
+void SheetTokenizer::start_element(std::string_view name, bool empty) {
+    if (root_seen_ && open_.empty())
+        give_up();  // a second root element
+    const std::size_t depth = open_.size() + 1;
+    if (depth > max_depth_)
+        give_up();
+    std::string scratch;
+    for (const Attribute& a : attributes_) {
+        if (a.name.substr(0, 5) != "xmlns" || (a.name.size() > 5 && a.name[5] != ':'))
+            continue;
+        std::string_view prefix;
+        if (a.name.size() > 5) {
+            std::string_view xmlns;
+            split_qname(a.name, xmlns, prefix);
+        }
+        if (prefix == "xml" || prefix == "xmlns")
+            give_up();
+        const std::string_view uri = value(a.raw, scratch);
+        if ((!prefix.empty() && uri.empty()) || uri == kXmlNamespace || uri == kXmlnsNamespace)
+            give_up();
+        bindings_.push_back({std::string(prefix), std::string(uri), depth});
+    }
+
+    std::string_view prefix;
+    std::string_view local;
+    split_qname(name, prefix, local);
+    std::string_view uri;
+    if (prefix == "xmlns" || !resolve(prefix, uri))
+        give_up();
+    const bool spreadsheet = is_spreadsheet_namespace(uri);
+
+    SheetAttributes sheet_attributes;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        const Attribute& a = attributes_[i];
+        std::string_view attribute_prefix;
+        std::string_view attribute_local;
+        split_qname(a.name, attribute_prefix, attribute_local);
+        for (std::size_t k = 0; k < i; ++k) {
+            const std::string_view other = attributes_[k].name;
+            if (other == a.name)
+                give_up();
+            if (!attribute_prefix.empty()) {
+                const std::size_t colon = other.find(':');
+                if (colon != std::string_view::npos && other.substr(colon + 1) == attribute_local)
+                    give_up();
+            }
+        }
+        if (!attribute_prefix.empty()) {
+            std::string_view attribute_uri;
+            if (attribute_prefix != "xmlns" && !resolve(attribute_prefix, attribute_uri))
+                give_up();
+            if (a.raw.find('&') != std::string_view::npos)
+                decode(a.raw, true, scratch);
+            continue;
+        }
+        std::optional<std::string_view>* slot = nullptr;
+        if (attribute_local == "r") {
+            slot = &sheet_attributes.r;
+        } else if (attribute_local == "t") {
+            slot = &sheet_attributes.t;
+        } else if (attribute_local == "s") {
+            slot = &sheet_attributes.s;
+        } else if (attribute_local == "ref") {
+            slot = &sheet_attributes.ref;
+        }
+        if (slot != nullptr) {
+            *slot = value(a.raw, value_scratch_[taken++]);
+        } else if (a.raw.find('&') != std::string_view::npos) {
+            decode(a.raw, true, scratch);
+        }
+    }
+
+    root_seen_ = true;
+    if (empty) {
+        content_.start(spreadsheet, local, sheet_attributes);
+        content_.end(spreadsheet, local);
+        while (!bindings_.empty() && bindings_.back().depth == depth)
+            bindings_.pop_back();
+        return;
+    }
+    const auto name_begin = static_cast<std::uint32_t>(names_.size());
+    names_.append(name);
+    open_.push_back({name_begin, static_cast<std::uint32_t>(name.size()),
+                     name_begin + static_cast<std::uint32_t>(local.data() - name.data()),
+                     spreadsheet});
+    content_.start(spreadsheet, local, sheet_attributes);
+}
+
+std::string_view SheetTokenizer::value(std::string_view raw, std::string& scratch) const {
+    if (!needs_decoding(raw, true))
+        return raw;
+    decode(raw, true, scratch);
+    return scratch;
+}
+
+// Replaces references by their characters and normalises line ends as XML does (in an
+// attribute value every white space character becomes a space).
+void SheetTokenizer::decode(std::string_view raw, bool attribute, std::string& out) const {
+    out.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&') {
+            const std::size_t semicolon = raw.find(';', i + 1);
+            if (semicolon == std::string_view::npos || semicolon - i > 12)
+                give_up();
+            append_utf8(out, referenced_char(raw.substr(i + 1, semicolon - i - 1)));
+            i = semicolon;
+        } else if (c == '\r') {
+            out += attribute ? ' ' : '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else if (attribute && (c == '\n' || c == '\t')) {
+            out += ' ';
+        } else if (!attribute && c == ']' && raw.substr(i, 3) == "]]>") {
+            give_up();
+        } else {
+            out += c;
+        }
+    }
+}
+
+}  // namespace yov

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet_content.h"
+
+namespace yov {
+
+// A reader of worksheet XML that knows only what worksheet parts hold, for speed: UTF-8,
+// elements and attributes (either quote), the five predefined entities and character
+// references, namespace declarations, comments and processing instructions. Whatever else a
+// part holds (a DOCTYPE, CDATA, another encoding, an undefined entity, malformed markup, a
+// token over 1 MiB, nesting deeper than the limit) makes it give up rather than guess, as
+// does any failure of the content it feeds: the part is then read again from its start by
+// expat, which gives the exact result or reason.
+class SheetTokenizer {
+  public:
+    SheetTokenizer(SheetContent& content, std::size_t max_depth);
+
+    // The next piece of the part, of any size. False once the tokenizer has given up; it
+    // then takes nothing more. Throws NotAWorksheet (from the content) at such a root.
+    bool feed(std::string_view data);
+    // The end of the part; false when the tokenizer gives up (the part is incomplete).
+    bool finish();
+
+  private:
+    struct Binding {
+        std::string prefix;  // empty for the default namespace
+        std::string uri;
+        std::size_t depth;
+    };
+    struct Open {
+        std::uint32_t name_begin;
+        std::uint32_t name_size;
+        std::uint32_t local_offset;
+        bool spreadsheet;
+    };
+    struct Attribute {
+        std::string_view name;
+        std::string_view raw;
+    };
+
+    bool run(bool final);
+    std::size_t validate(const char* data, std::size_t size, bool final);
+    // Each parses one construct at p; they give the position after it, nullptr when the buffer
+    // ends before it does (more is needed), and throw GiveUp on anything doubtful.
+    const char* parse_markup(const char* p, const char* end, bool final);
+    const char* parse_start_tag(const char* p, const char* end);
+    const char* parse_end_tag(const char* p, const char* end);
+    const char* parse_text(const char* p, const char* end, bool final);
+    const char* parse_comment(const char* p, const char* end);
+    const char* parse_instruction(const char* p, const char* end);
+    void declaration(std::string_view body);
+    void start_element(std::string_view name, bool empty);
+    bool resolve(std::string_view prefix, std::string_view& uri) const;
+    void decode(std::string_view raw, bool attribute, std::string& out) const;
+    std::string_view value(std::string_view raw, std::string& scratch) const;
+
+    SheetContent& content_;
+    std::size_t max_depth_;
+    std::string buffer_;
+    std::size_t parsed_ = 0;     // bytes of buffer_ taken
+    std::size_t validated_ = 0;  // bytes of buffer_ checked to be XML characters in UTF-8
+    bool failed_ = false;
+    bool started_ = false;  // past the byte order mark
+    bool at_document_start_ = true;
+    bool root_seen_ = false;
+    std::vector<Open> open_;
+    std::string names_;
+    std::vector<Binding> bindings_;
+    std::vector<Attribute> attributes_;
+    std::string text_scratch_;
+    std::string value_scratch_[5];
+};
+
+}  // namespace yov
