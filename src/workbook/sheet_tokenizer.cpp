@@ -1,5 +1,6 @@
 #include "sheet_tokenizer.h"
 
+#include <array>
 #include <cstring>
 
 #include "error.h"
@@ -20,18 +21,43 @@ constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
     throw GiveUp{};
 }
 
+enum CharClass : unsigned char {
+    kNameStart = 1,
+    kNameChar = 2,
+    kSpace = 4,
+    kValueMark = 8,  // ends an attribute value's plain run: < & and white space but the space
+};
+
+constexpr std::array<unsigned char, 256> kCharClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool other = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+        classes[c] = static_cast<unsigned char>((letter ? kNameStart | kNameChar : 0) |
+                                                (other ? kNameChar : 0));
+    }
+    for (const int c : {' ', '\t', '\n', '\r'})
+        classes[c] |= kSpace;
+    for (const int c : {'<', '&', '\t', '\n', '\r'})
+        classes[c] |= kValueMark;
+    return classes;
+}();
+
+unsigned char char_class(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)];
+}
+
 bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return (char_class(c) & kSpace) != 0;
 }
 
 // Names are taken in ASCII only; a name with any other letter is left to expat.
 bool is_name_start(char c) {
-    const auto lower = static_cast<unsigned char>(c | 0x20);
-    return (lower >= 'a' && lower <= 'z') || c == '_';
+    return (char_class(c) & kNameStart) != 0;
 }
 
 bool is_name_char(char c) {
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+    return (char_class(c) & kNameChar) != 0;
 }
 
 const char* scan_name(const char* p, const char* end) {
@@ -48,8 +74,10 @@ const char* skip_space(const char* p, const char* end) {
 
 // A qualified name: at most one colon, with a prefix and a local name around it.
 void split_qname(std::string_view name, std::string_view& prefix, std::string_view& local) {
-    const std::size_t colon = name.find(':');
-    if (colon == std::string_view::npos) {
+    std::size_t colon = 0;
+    while (colon < name.size() && name[colon] != ':')
+        ++colon;
+    if (colon == name.size()) {
         prefix = {};
         local = name;
         return;
@@ -272,8 +300,11 @@ const char* SheetTokenizer::parse_markup(const char* p, const char* end, bool) {
 }
 
 const char* SheetTokenizer::parse_text(const char* p, const char* end, bool final) {
-    const auto* lt =
-        static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+    const char* lt = p;
+    for (const char* stop = end - p > 16 ? p + 16 : end; lt < stop && *lt != '<';)
+        ++lt;
+    if (lt == end || *lt != '<')
+        lt = static_cast<const char*>(std::memchr(lt, '<', static_cast<std::size_t>(end - lt)));
     if (lt == nullptr) {
         if (!final)
             return nullptr;
@@ -385,8 +416,11 @@ const char* SheetTokenizer::parse_end_tag(const char* p, const char* end) {
     content_.end(top.spreadsheet,
                  std::string_view(names_).substr(
                      top.local_offset, top.name_begin + top.name_size - top.local_offset));
-    while (!bindings_.empty() && bindings_.back().depth == open_.size())
-        bindings_.pop_back();
+    if (!bindings_.empty() && bindings_.back().depth == open_.size()) {
+        while (!bindings_.empty() && bindings_.back().depth == open_.size())
+            bindings_.pop_back();
+        bindings_changed();
+    }
     names_.resize(top.name_begin);
     open_.pop_back();
     return q + 1;
@@ -438,14 +472,19 @@ const char* SheetTokenizer::parse_start_tag(const char* p, const char* end) {
         if (quote != '"' && quote != '\'')
             give_up();
         const char* const value_begin = q + 1;
-        const auto* const value_end = static_cast<const char*>(
-            std::memchr(value_begin, quote, static_cast<std::size_t>(end - value_begin)));
-        if (value_end == nullptr)
+        const char* value_end = value_begin;
+        bool plain = true;
+        for (; value_end < end && *value_end != quote; ++value_end) {
+            if ((char_class(*value_end) & kValueMark) != 0) {
+                if (*value_end == '<')
+                    give_up();
+                plain = false;
+            }
+        }
+        if (value_end == end)
             return nullptr;
-        const std::string_view raw(value_begin, static_cast<std::size_t>(value_end - value_begin));
-        if (raw.find('<') != std::string_view::npos)
-            give_up();
-        attributes_.push_back({attribute, raw});
+        attributes_.push_back(
+            {attribute, {value_begin, static_cast<std::size_t>(value_end - value_begin)}, plain});
         q = value_end + 1;
     }
 }
@@ -465,16 +504,34 @@ bool SheetTokenizer::resolve(std::string_view prefix, std::string_view& uri) con
     return prefix.empty();
 }
 
+void SheetTokenizer::bindings_changed() {
+    default_spreadsheet_ = true;
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+        if (it->prefix.empty()) {
+            default_spreadsheet_ = is_spreadsheet_namespace(it->uri);
+            break;
+        }
+    }
+}
+
 void SheetTokenizer::start_element(std::string_view name, bool empty) {
     if (root_seen_ && open_.empty())
         give_up();  // a second root element
     const std::size_t depth = open_.size() + 1;
     if (depth > max_depth_)
         give_up();
-    std::string scratch;
+    const auto decoded = [this](const Attribute& a, std::string& scratch) -> std::string_view {
+        if (a.plain)
+            return a.raw;
+        decode(a.raw, true, scratch);
+        return scratch;
+    };
+    bool declares = false;
     for (const Attribute& a : attributes_) {
-        if (a.name.substr(0, 5) != "xmlns" || (a.name.size() > 5 && a.name[5] != ':'))
+        if (a.name.size() < 5 || a.name.substr(0, 5) != "xmlns" ||
+            (a.name.size() > 5 && a.name[5] != ':')) {
             continue;
+        }
         std::string_view prefix;
         if (a.name.size() > 5) {
             std::string_view xmlns;
@@ -482,19 +539,25 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
         }
         if (prefix == "xml" || prefix == "xmlns")
             give_up();
-        const std::string_view uri = value(a.raw, scratch);
+        const std::string_view uri = decoded(a, attribute_scratch_);
         if ((!prefix.empty() && uri.empty()) || uri == kXmlNamespace || uri == kXmlnsNamespace)
             give_up();
         bindings_.push_back({std::string(prefix), std::string(uri), depth});
+        declares = true;
     }
+    if (declares)
+        bindings_changed();
 
     std::string_view prefix;
     std::string_view local;
     split_qname(name, prefix, local);
-    std::string_view uri;
-    if (prefix == "xmlns" || !resolve(prefix, uri))
-        give_up();
-    const bool spreadsheet = is_spreadsheet_namespace(uri);
+    bool spreadsheet = default_spreadsheet_;
+    if (!prefix.empty()) {
+        std::string_view uri;
+        if (prefix == "xmlns" || !resolve(prefix, uri))
+            give_up();
+        spreadsheet = is_spreadsheet_namespace(uri);
+    }
 
     SheetAttributes sheet_attributes;
     std::size_t taken = 0;
@@ -517,24 +580,31 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
             std::string_view attribute_uri;
             if (attribute_prefix != "xmlns" && !resolve(attribute_prefix, attribute_uri))
                 give_up();
-            if (a.raw.find('&') != std::string_view::npos)
-                decode(a.raw, true, scratch);
+            decoded(a, attribute_scratch_);
             continue;
         }
         std::optional<std::string_view>* slot = nullptr;
-        if (attribute_local == "r") {
-            slot = &sheet_attributes.r;
-        } else if (attribute_local == "t") {
-            slot = &sheet_attributes.t;
-        } else if (attribute_local == "s") {
-            slot = &sheet_attributes.s;
+        if (attribute_local.size() == 1) {
+            switch (attribute_local[0]) {
+                case 'r':
+                    slot = &sheet_attributes.r;
+                    break;
+                case 't':
+                    slot = &sheet_attributes.t;
+                    break;
+                case 's':
+                    slot = &sheet_attributes.s;
+                    break;
+                default:
+                    break;
+            }
         } else if (attribute_local == "ref") {
             slot = &sheet_attributes.ref;
         }
         if (slot != nullptr) {
-            *slot = value(a.raw, value_scratch_[taken++]);
-        } else if (a.raw.find('&') != std::string_view::npos) {
-            decode(a.raw, true, scratch);
+            *slot = decoded(a, value_scratch_[taken++]);
+        } else {
+            decoded(a, attribute_scratch_);
         }
     }
 
@@ -542,8 +612,11 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
     if (empty) {
         content_.start(spreadsheet, local, sheet_attributes);
         content_.end(spreadsheet, local);
-        while (!bindings_.empty() && bindings_.back().depth == depth)
-            bindings_.pop_back();
+        if (declares) {
+            while (!bindings_.empty() && bindings_.back().depth == depth)
+                bindings_.pop_back();
+            bindings_changed();
+        }
         return;
     }
     const auto name_begin = static_cast<std::uint32_t>(names_.size());
@@ -552,13 +625,6 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
                      name_begin + static_cast<std::uint32_t>(local.data() - name.data()),
                      spreadsheet});
     content_.start(spreadsheet, local, sheet_attributes);
-}
-
-std::string_view SheetTokenizer::value(std::string_view raw, std::string& scratch) const {
-    if (!needs_decoding(raw, true))
-        return raw;
-    decode(raw, true, scratch);
-    return scratch;
 }
 
 // Replaces references by their characters and normalises line ends as XML does (in an

@@ -42,6 +42,7 @@ class SheetTokenizer {
     struct Attribute {
         std::string_view name;
         std::string_view raw;
+        bool plain;  // holds no reference and no white space but spaces
     };
 
     bool run(bool final);
@@ -57,8 +58,8 @@ class SheetTokenizer {
     void declaration(std::string_view body);
     void start_element(std::string_view name, bool empty);
     bool resolve(std::string_view prefix, std::string_view& uri) const;
+    void bindings_changed();
     void decode(std::string_view raw, bool attribute, std::string& out) const;
-    std::string_view value(std::string_view raw, std::string& scratch) const;
 
     SheetContent& content_;
     std::size_t max_depth_;
@@ -72,8 +73,10 @@ class SheetTokenizer {
     std::vector<Open> open_;
     std::string names_;
     std::vector<Binding> bindings_;
+    bool default_spreadsheet_ = true;  // the default namespace is a SpreadsheetML one, or none
     std::vector<Attribute> attributes_;
     std::string text_scratch_;
+    std::string attribute_scratch_;
     std::string value_scratch_[5];
 };
 
