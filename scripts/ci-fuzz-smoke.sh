@@ -28,6 +28,20 @@ if [ -d "$shared_corpus" ]; then
         \( -iname '*.xls*' -o -iname '*.ods' -o -iname '*.fods' \) -exec cp {} "$reader_seeds"/ \;
 fi
 
+# The sheet tokenizer's differential target starts from the worksheet parts of the same files.
+sheet_seeds="$work/sheet-seeds"
+mkdir -p "$sheet_seeds"
+cp "$root"/fuzz/seeds/sheet_xml/* "$sheet_seeds"/
+for book in "$reader_seeds"/*; do
+    unzip -Z1 "$book" 2>/dev/null | grep -E '^xl/[a-z]+sheets/[^/]+\.xml$' | while read -r part; do
+        unzip -p "$book" "$part" >"$sheet_seeds/part" 2>/dev/null || continue
+        if [ -s "$sheet_seeds/part" ] && [ "$(stat -c %s "$sheet_seeds/part")" -lt 65536 ]; then
+            mv "$sheet_seeds/part" "$sheet_seeds/$(sha1sum "$sheet_seeds/part" | cut -c1-40)"
+        fi
+    done
+done
+rm -f "$sheet_seeds/part"
+
 status=0
 run() {
     local target=$1 seeds=$2
@@ -59,5 +73,7 @@ run fuzz_analysis "$root/fuzz/seeds/analysis" -rss_limit_mb=2048 -timeout=10 -ma
 run fuzz_box_labels "$root/fuzz/seeds/box_labels" -rss_limit_mb=2048 -timeout=10 -max_len=256
 run fuzz_sheet_tables "$root/fuzz/seeds/sheet_tables" -rss_limit_mb=2048 -timeout=10 -max_len=512
 run fuzz_csv "$root/fuzz/seeds/csv" -rss_limit_mb=2048 -timeout=10 -max_len=16384
+run fuzz_sheet_xml "$sheet_seeds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
+    -dict="$root/fuzz/sheet_xml.dict"
 
 exit $status

@@ -72,7 +72,8 @@ const char* skip_space(const char* p, const char* end) {
     return p;
 }
 
-// A qualified name: at most one colon, with a prefix and a local name around it.
+// A qualified name: at most one colon, with a prefix and a local name around it, each
+// beginning as a name does.
 void split_qname(std::string_view name, std::string_view& prefix, std::string_view& local) {
     std::size_t colon = 0;
     while (colon < name.size() && name[colon] != ':')
@@ -82,7 +83,7 @@ void split_qname(std::string_view name, std::string_view& prefix, std::string_vi
         local = name;
         return;
     }
-    if (colon == 0 || colon + 1 == name.size() ||
+    if (colon == 0 || colon + 1 == name.size() || !is_name_start(name[colon + 1]) ||
         name.find(':', colon + 1) != std::string_view::npos) {
         give_up();
     }
@@ -540,8 +541,11 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
         if (prefix == "xml" || prefix == "xmlns")
             give_up();
         const std::string_view uri = decoded(a, attribute_scratch_);
-        if ((!prefix.empty() && uri.empty()) || uri == kXmlNamespace || uri == kXmlnsNamespace)
+        // expat refuses a namespace that holds its separator, as it would make names ambiguous.
+        if ((!prefix.empty() && uri.empty()) || uri == kXmlNamespace || uri == kXmlnsNamespace ||
+            uri.find('|') != std::string_view::npos) {
             give_up();
+        }
         bindings_.push_back({std::string(prefix), std::string(uri), depth});
         declares = true;
     }

@@ -1,0 +1,135 @@
+// Worksheet XML through the sheet tokenizer and through expat: the tokenizer must give the
+// table (or the failure, or the sheet's refusal) that expat gives, or give up on the part.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_value.h"
+#include "error.h"
+#include "sheet_parser.h"
+#include "sheet_tokenizer.h"
+
+namespace {
+
+using namespace yov;
+
+class BytesSource final : public ByteSource {
+  public:
+    BytesSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    const std::string& name() const override { return name_; }
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, size_ - read_);
+        std::copy(data_ + read_, data_ + read_ + n, buffer);
+        read_ += n;
+        return n;
+    }
+    std::uint64_t bytes_read() const override { return read_; }
+    std::uint64_t claimed_size() const override { return size_; }
+
+  private:
+    std::string name_ = "sheet.xml";
+    const char* data_;
+    std::size_t size_;
+    std::size_t read_ = 0;
+};
+
+struct Context {
+    SharedStrings strings;
+    DateStyles styles{std::vector<bool>{false, true}};
+    ReaderLimits limits;
+    Context() {
+        for (const char* s : {"zero", "one", "", "_x0041_"})
+            strings.add(s);
+        limits.xml_depth = 24;
+        limits.table_cells = 4096;
+        limits.merged_ranges = 64;
+    }
+};
+
+std::string show(const CellValue& value) {
+    char number[64];
+    switch (value.kind()) {
+        case CellValue::Kind::empty:
+            return "-";
+        case CellValue::Kind::number:
+            std::snprintf(number, sizeof number, "n:%a", value.as_number());
+            return number;
+        case CellValue::Kind::datetime:
+            std::snprintf(number, sizeof number, "d:%a", value.as_datetime_serial());
+            return number;
+        case CellValue::Kind::text:
+            return "t:" + value.as_text();
+        case CellValue::Kind::boolean:
+            return value.as_boolean() ? "b:1" : "b:0";
+    }
+    return "?";
+}
+
+std::string shown(SheetContent&& content) {
+    try {
+        const Table table = std::move(content).take_cells().build("S");
+        std::string out =
+            std::to_string(table.header_row_number) + "/" + std::to_string(table.first_column);
+        for (const auto& header : table.headers)
+            out.append("|h:").append(header);
+        for (std::size_t r = 0; r < table.row_count(); ++r) {
+            out.append("\n").append(std::to_string(table.row_numbers[r]));
+            for (const CellValue& cell : table.row(r))
+                out.append("|").append(show(cell));
+        }
+        return out;
+    } catch (const Error& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const Context context;
+    const WorkbookContext workbook{context.strings, context.styles, size % 2 == 1};
+    const auto* text = reinterpret_cast<const char*>(data);
+
+    std::string expected;
+    {
+        SheetContent content(workbook, context.limits);
+        BytesSource source(text, size);
+        try {
+            parse_sheet_with_expat(source, content, context.limits.xml_depth, no_progress());
+            expected = shown(std::move(content));
+        } catch (const Error& error) {
+            expected = std::string("error: ") + error.what();
+        } catch (const NotAWorksheet&) {
+            expected = "not a worksheet";
+        }
+    }
+
+    // Pieces of a size that follows from the input, so that every boundary gets its turn.
+    const std::size_t piece = 1 + (size * 2654435761U) % (size < 64 ? 8 : 4096);
+    std::optional<std::string> got;
+    {
+        SheetContent content(workbook, context.limits);
+        SheetTokenizer tokenizer(content, context.limits.xml_depth);
+        try {
+            bool going = true;
+            for (std::size_t at = 0; going && at < size; at += piece)
+                going = tokenizer.feed(std::string_view(text + at, std::min(piece, size - at)));
+            if (going && tokenizer.finish())
+                got = shown(std::move(content));
+        } catch (const NotAWorksheet&) {
+            got = "not a worksheet";
+        }
+    }
+    if (got && *got != expected) {
+        std::fprintf(stderr, "fuzz_sheet_xml: the tokenizer read\n%s\nexpat read\n%s\n",
+                     got->c_str(), expected.c_str());
+        std::abort();
+    }
+    return 0;
+}
