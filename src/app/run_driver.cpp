@@ -20,6 +20,7 @@
 #include "skipped_rows.h"
 #include "stock_index.h"
 #include "utf8_path.h"
+#include "workbook_read_ahead.h"
 #include "xlsx_reader.h"
 
 namespace yov {
@@ -98,15 +99,17 @@ void show_status(analysis_view& view, std::string_view text) {
 }
 
 // Stock problems never stop a run: they are reported and the run goes on with an empty index.
+// read_ahead, when there is one, has been reading stock_file since the run started.
 StockData load_stock(const std::optional<std::string>& stock_file, analysis_view& view,
-                     std::ostream& out) {
+                     std::ostream& out, WorkbookReadAhead* read_ahead) {
     StockData stock_data;
     if (!file_exists(stock_file))
         return stock_data;
     show_status(view, "📦 Loading stock pile data...");
     try {
         StageProgress progress(view, "Reading stock pile");
-        Table stock_table = read_excel_file(*stock_file, progress);
+        Table stock_table = read_ahead != nullptr ? read_ahead->take(progress)
+                                                  : read_excel_file(*stock_file, progress);
         const ColumnMap stock_column_map = detect_columns(stock_table, "stock", out);
         const std::string missing = missing_columns(stock_column_map, kRequiredStockColumns);
         if (!missing.empty()) {
@@ -177,6 +180,9 @@ void set_buttons(analysis_view& view, bool enabled, std::string_view run_backgro
 run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostream& out,
                         std::ostream& err) {
     show_status(view, "⏳ Processing... Detecting column names...");
+    std::optional<WorkbookReadAhead> stock_read;
+    if (file_exists(state.stock_file))
+        stock_read.emplace(*state.stock_file);
     StageProgress reading(view, "Reading main workbook");
     Table main_table = read_excel_file(*state.main_file, reading);
     const ColumnMap column_map = detect_columns(main_table, "main", out);
@@ -187,7 +193,8 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
         return {run_outcome::kind::column_detection, std::nullopt};
     }
 
-    const StockData stock_data = load_stock(state.stock_file, view, out);
+    const StockData stock_data =
+        load_stock(state.stock_file, view, out, stock_read ? &*stock_read : nullptr);
 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
