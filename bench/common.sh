@@ -53,6 +53,27 @@ measure() {
     return $rc
 }
 
+# measure_median RUNS COMMAND...: runs the command RUNS times; sets WALL to the median wall
+# time (seconds) and PEAK_MB to the largest maximum resident set. Gives the last exit status.
+measure_median() {
+    local runs=$1
+    shift
+    local usage start end rc=0 i walls=() peak
+    usage=$(mktemp)
+    PEAK_MB=0
+    for ((i = 0; i < runs; i++)); do
+        start=$(date +%s.%N)
+        /usr/bin/time -v -o "$usage" "$@" >/dev/null || rc=$?
+        end=$(date +%s.%N)
+        walls+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+        peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$usage")
+        PEAK_MB=$(awk -v p="$PEAK_MB" -v x="${peak:-0}" 'BEGIN { print (x > p) ? x : p }')
+    done
+    rm -f "$usage"
+    WALL=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] }')
+    return $rc
+}
+
 # ratio A B: A / B with two decimals, "-" when B is zero.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 

@@ -1,39 +1,51 @@
 #!/usr/bin/env bash
-# Reading a generated inventory into a table, beside the floors measured on the same file:
-# inflating its sheet part and one bare expat pass over the inflated XML. Then the same rows as a
-# CSV export, beside reading its bytes (cat) and the .xlsx read of the same rows.
+# Reading a generated inventory into a table, beside what the same file costs otherwise:
+# inflating its sheet part alone, the reader with expat reading the sheet (the tokenizer's
+# fallback), and optionally an earlier build of the reader. Then the same rows as a CSV export,
+# beside reading its bytes (cat) and the .xlsx read of the same rows.
 # Usage: bench/read_bench.sh [ROWS]   (default 1000000; also measures ROWS/4 and ROWS/2)
-# Figures only; nothing is asserted.
+# YOV_BENCH_BEFORE=BUILD_DIR adds the yov-bench-read of that build (say, of an earlier commit).
+# Each figure is the median of YOV_BENCH_RUNS runs (default 3). Figures only; nothing is asserted.
 set -uo pipefail
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 
 TOP=${1:-1000000}
-need_programs "$GENERATE" "$BIN/yov-bench-read" "$BIN/yov-bench-expat"
+RUNS=${YOV_BENCH_RUNS:-3}
+BEFORE=${YOV_BENCH_BEFORE:-}
+need_programs "$GENERATE" "$BIN/yov-bench-read"
+[ -z "$BEFORE" ] || need_programs "$BEFORE/bench/yov-bench-read"
 
-echo "Reading benchmark: yov-bench-read (read_excel_file) vs floor = inflate + expat"
-echo "  floor    : unzip -p FILE xl/worksheets/sheet1.xml, then yov-bench-expat over that XML"
-echo "  +strings : the same for xl/sharedStrings.xml, which a reader of shared strings also parses"
-echo "  targets  : read <= 1.5 x floor, peak < 500 MB at 1,000,000 rows, linear in rows"
-echo "  repeats  : $REPEAT (fastest wall time kept)"
+echo "Reading benchmark: yov-bench-read (read_excel_file), median of $RUNS runs each"
+echo "  inflate  : unzip -p FILE xl/worksheets/sheet1.xml > /dev/null"
+echo "  expat    : yov-bench-read --expat FILE (worksheet read by expat alone)"
+[ -z "$BEFORE" ] || echo "  before   : $BEFORE/bench/yov-bench-read FILE"
+echo "  targets  : read <= 2 x inflate, expat >= 4 x read at 1,000,000 rows"
 echo
-printf '%-7s %8s %8s %8s %9s %8s %8s %7s %9s %7s %7s\n' \
-    variant rows read_s peak_MB inflate_s expat_s floor_s ratio strings_s ratio+s us/row
+printf '%-7s %8s %7s %8s %9s %8s %8s %9s %9s %7s\n' \
+    variant rows read_s peak_MB inflate_s expat_s before_s read/infl expat/read us/row
 declare -A XLSX_READ
 for variant in shared inline; do
     for rows in $((TOP / 4)) $((TOP / 2)) "$TOP"; do
         generate_mix "$rows" "$variant"
         file=$(mix_inventory "$rows" "$variant")
-        reading_floor "$file"
-        if ! measure "$OUT_DIR/read.out" "$BIN/yov-bench-read" "$file"; then
+        measure_median "$RUNS" sh -c 'unzip -p "$1" xl/worksheets/sheet1.xml >/dev/null' sh "$file"
+        inflate=$WALL
+        measure_median "$RUNS" "$BIN/yov-bench-read" --expat "$file"
+        expat=$WALL
+        before=-
+        if [ -n "$BEFORE" ]; then
+            measure_median "$RUNS" "$BEFORE/bench/yov-bench-read" "$file"
+            before=$WALL
+        fi
+        if ! measure_median "$RUNS" "$BIN/yov-bench-read" "$file"; then
             printf '%-7s %8s  read failed\n' "$variant" "$rows"
             continue
         fi
         [ "$variant" = shared ] && XLSX_READ[$rows]=$WALL
-        printf '%-7s %8s %8s %8s %9s %8s %8s %7s %9s %7s %7s\n' "$variant" "$rows" "$WALL" \
-            "$PEAK_MB" "$INFLATE_SHEET" "$EXPAT_SHEET" "$FLOOR_SHEET" \
-            "$(ratio "$WALL" "$FLOOR_SHEET")" "$FLOOR_STRINGS" \
-            "$(ratio "$WALL" "$(add "$FLOOR_SHEET" "$FLOOR_STRINGS")")" "$(per_row "$WALL" "$rows")"
+        printf '%-7s %8s %7s %8s %9s %8s %8s %9s %9s %7s\n' "$variant" "$rows" "$WALL" \
+            "$PEAK_MB" "$inflate" "$expat" "$before" "$(ratio "$WALL" "$inflate")" \
+            "$(ratio "$expat" "$WALL")" "$(per_row "$WALL" "$rows")"
     done
 done
 

@@ -1,5 +1,6 @@
 #include "sheet_tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -58,6 +59,17 @@ bool is_name_start(char c) {
 
 bool is_name_char(char c) {
     return (char_class(c) & kNameChar) != 0;
+}
+
+// Names are short: a loop beats a call of memcmp.
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 const char* scan_name(const char* p, const char* end) {
@@ -177,43 +189,32 @@ SheetTokenizer::SheetTokenizer(SheetContent& content, std::size_t max_depth)
 bool SheetTokenizer::feed(std::string_view data) {
     if (failed_)
         return false;
-    if (parsed_ > 0) {
-        buffer_.erase(0, parsed_);
-        validated_ -= parsed_;
-        parsed_ = 0;
-    }
-    buffer_.append(data);
-    return run(false);
-}
-
-bool SheetTokenizer::finish() {
-    return !failed_ && run(true);
-}
-
-bool SheetTokenizer::run(bool final) {
     try {
-        validated_ += validate(buffer_.data() + validated_, buffer_.size() - validated_, final);
-        const char* const begin = buffer_.data();
-        const char* p = begin + parsed_;
-        const char* const end = begin + validated_;
-        if (!started_) {
-            if (end - p < 3 && !final)
-                return true;
-            if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-                p += 3;
-            started_ = true;
+        std::size_t from = 0;  // where data is read in place
+        if (!buffer_.empty()) {
+            // The construct held back is completed from the front of data, in growing steps.
+            const std::size_t held = buffer_.size();
+            for (std::size_t step = std::max<std::size_t>(held, 4096);; step *= 2) {
+                const std::size_t take = std::min(step, data.size() - from);
+                buffer_.append(data.substr(from, take));
+                from += take;
+                const std::size_t taken = parse(buffer_.data(), buffer_.size(), false);
+                if (taken >= held) {
+                    from -= buffer_.size() - taken;
+                    buffer_.clear();
+                    break;
+                }
+                if (from == data.size()) {
+                    buffer_.erase(0, taken);
+                    if (buffer_.size() > kMaxToken)
+                        give_up();
+                    return true;
+                }
+            }
         }
-        while (p < end) {
-            const char* next = *p == '<' ? parse_markup(p, end, final) : parse_text(p, end, final);
-            if (next == nullptr)
-                break;
-            p = next;
-            at_document_start_ = false;
-        }
-        parsed_ = static_cast<std::size_t>(p - begin);
-        if (buffer_.size() - parsed_ > kMaxToken)
-            give_up();
-        if (final && (parsed_ != buffer_.size() || !open_.empty() || !root_seen_))
+        const std::size_t taken = parse(data.data() + from, data.size() - from, false);
+        buffer_.assign(data.substr(from + taken));
+        if (buffer_.size() > kMaxToken)
             give_up();
         return true;
     } catch (const GiveUp&) {
@@ -221,6 +222,41 @@ bool SheetTokenizer::run(bool final) {
     }
     failed_ = true;
     return false;
+}
+
+bool SheetTokenizer::finish() {
+    if (failed_)
+        return false;
+    try {
+        const std::size_t taken = parse(buffer_.data(), buffer_.size(), true);
+        if (taken != buffer_.size() || !open_.empty() || !root_seen_)
+            give_up();
+        return true;
+    } catch (const GiveUp&) {
+    } catch (const Error&) {
+    }
+    failed_ = true;
+    return false;
+}
+
+std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool final) {
+    const char* p = begin;
+    const char* const end = begin + validate(begin, size, final);
+    if (!started_) {
+        if (end - p < 3 && !final)
+            return 0;
+        if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
+        started_ = true;
+    }
+    while (p < end) {
+        const char* next = *p == '<' ? parse_markup(p, end, final) : parse_text(p, end, final);
+        if (next == nullptr)
+            break;
+        p = next;
+        at_document_start_ = false;
+    }
+    return static_cast<std::size_t>(p - begin);
 }
 
 // Checks that the bytes are characters XML admits, in well-formed UTF-8 (no overlong forms,
@@ -412,7 +448,7 @@ const char* SheetTokenizer::parse_end_tag(const char* p, const char* end) {
     if (*q != '>' || open_.empty())
         give_up();
     const Open top = open_.back();
-    if (name != std::string_view(names_).substr(top.name_begin, top.name_size))
+    if (!same(name, std::string_view(names_).substr(top.name_begin, top.name_size)))
         give_up();
     content_.end(top.spreadsheet,
                  std::string_view(names_).substr(
@@ -563,7 +599,11 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
         spreadsheet = is_spreadsheet_namespace(uri);
     }
 
-    SheetAttributes sheet_attributes;
+    SheetAttributes& sheet_attributes = sheet_attributes_;
+    sheet_attributes.r.reset();
+    sheet_attributes.t.reset();
+    sheet_attributes.s.reset();
+    sheet_attributes.ref.reset();
     std::size_t taken = 0;
     for (std::size_t i = 0; i < attributes_.size(); ++i) {
         const Attribute& a = attributes_[i];
@@ -572,7 +612,7 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
         split_qname(a.name, attribute_prefix, attribute_local);
         for (std::size_t k = 0; k < i; ++k) {
             const std::string_view other = attributes_[k].name;
-            if (other == a.name)
+            if (same(other, a.name))
                 give_up();
             if (!attribute_prefix.empty()) {
                 const std::size_t colon = other.find(':');

@@ -45,7 +45,8 @@ class SheetTokenizer {
         bool plain;  // holds no reference and no white space but spaces
     };
 
-    bool run(bool final);
+    // Reads what it can of the bytes; gives how many it took. The rest is held back for more.
+    std::size_t parse(const char* begin, std::size_t size, bool final);
     std::size_t validate(const char* data, std::size_t size, bool final);
     // Each parses one construct at p; they give the position after it, nullptr when the buffer
     // ends before it does (more is needed), and throw GiveUp on anything doubtful.
@@ -63,9 +64,7 @@ class SheetTokenizer {
 
     SheetContent& content_;
     std::size_t max_depth_;
-    std::string buffer_;
-    std::size_t parsed_ = 0;     // bytes of buffer_ taken
-    std::size_t validated_ = 0;  // bytes of buffer_ checked to be XML characters in UTF-8
+    std::string buffer_;  // the start of a construct that the next piece completes
     bool failed_ = false;
     bool started_ = false;  // past the byte order mark
     bool at_document_start_ = true;
@@ -75,6 +74,7 @@ class SheetTokenizer {
     std::vector<Binding> bindings_;
     bool default_spreadsheet_ = true;  // the default namespace is a SpreadsheetML one, or none
     std::vector<Attribute> attributes_;
+    SheetAttributes sheet_attributes_;
     std::string text_scratch_;
     std::string attribute_scratch_;
     std::string value_scratch_[5];
