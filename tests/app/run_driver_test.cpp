@@ -483,6 +483,26 @@ TEST_F(RunDriverTest, ExportFolderThatCannotBeCreatedFailsWithTheReasonAndLosesN
     }
 }
 
+// The stock workbook is read while the main one is: its progress still reaches the view under
+// the stock stage, and a stop during the main read ends the run before any stock stage.
+TEST_F(RunDriverTest, TheStockReadStartedEarlyReportsInItsStageAndStopsWithTheRun) {
+    EXPECT_EQ(run().result, run_outcome::kind::completed);
+    ASSERT_TRUE(view.progress.contains("Reading stock pile"));
+    const auto [done, total] = view.progress.find("Reading stock pile")->second;
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(done, total);
+
+    view = test::recording_view{};
+    view.during_progress = [this](std::string_view stage, std::uint64_t) {
+        if (stage == "Reading main workbook")
+            view.stop = true;
+    };
+    EXPECT_EQ(run().result, run_outcome::kind::stopped);
+    expect_buttons_framed();
+    EXPECT_THAT(inner_calls(), ElementsAre(kDetecting, "events"));
+    EXPECT_FALSE(view.progress.contains("Reading stock pile"));
+}
+
 TEST_F(RunDriverTest, NoFailureEscapesTheRun) {
     struct Case {
         std::string name;
