@@ -437,6 +437,17 @@ void SheetTokenizer::declaration(std::string_view body) {
 }
 
 const char* SheetTokenizer::parse_end_tag(const char* p, const char* end) {
+    if (!open_.empty()) {
+        const Open& top = open_.back();
+        const std::string_view expected =
+            std::string_view(names_).substr(top.name_begin, top.name_size);
+        if (static_cast<std::size_t>(end - p) > expected.size() + 2 &&
+            same(std::string_view(p + 2, expected.size()), expected) &&
+            p[2 + expected.size()] == '>') {
+            end_element();
+            return p + 3 + expected.size();
+        }
+    }
     const char* const name_begin = p + 2;
     const char* q = scan_name(name_begin, end);
     if (q == end)
@@ -447,19 +458,10 @@ const char* SheetTokenizer::parse_end_tag(const char* p, const char* end) {
         return nullptr;
     if (*q != '>' || open_.empty())
         give_up();
-    const Open top = open_.back();
-    if (!same(name, std::string_view(names_).substr(top.name_begin, top.name_size)))
+    if (!same(name,
+              std::string_view(names_).substr(open_.back().name_begin, open_.back().name_size)))
         give_up();
-    content_.end(top.spreadsheet,
-                 std::string_view(names_).substr(
-                     top.local_offset, top.name_begin + top.name_size - top.local_offset));
-    if (!bindings_.empty() && bindings_.back().depth == open_.size()) {
-        while (!bindings_.empty() && bindings_.back().depth == open_.size())
-            bindings_.pop_back();
-        bindings_changed();
-    }
-    names_.resize(top.name_begin);
-    open_.pop_back();
+    end_element();
     return q + 1;
 }
 
@@ -526,6 +528,20 @@ const char* SheetTokenizer::parse_start_tag(const char* p, const char* end) {
     }
 }
 
+void SheetTokenizer::end_element() {
+    const Open top = open_.back();
+    content_.end(top.spreadsheet,
+                 std::string_view(names_).substr(
+                     top.local_offset, top.name_begin + top.name_size - top.local_offset));
+    if (!bindings_.empty() && bindings_.back().depth == open_.size()) {
+        while (!bindings_.empty() && bindings_.back().depth == open_.size())
+            bindings_.pop_back();
+        bindings_changed();
+    }
+    names_.resize(top.name_begin);
+    open_.pop_back();
+}
+
 bool SheetTokenizer::resolve(std::string_view prefix, std::string_view& uri) const {
     if (prefix == "xml") {
         uri = kXmlNamespace;
@@ -551,6 +567,78 @@ void SheetTokenizer::bindings_changed() {
     }
 }
 
+// Most elements declare no namespace and neither they nor their attributes have a prefix.
+bool SheetTokenizer::plain_names(std::string_view name) const {
+    const auto has_colon = [](std::string_view n) {
+        for (const char c : n) {
+            if (c == ':')
+                return true;
+        }
+        return false;
+    };
+    if (has_colon(name))
+        return false;
+    for (const Attribute& a : attributes_) {
+        if (has_colon(a.name) || a.name.starts_with("xmlns"))
+            return false;
+    }
+    return true;
+}
+
+void SheetTokenizer::start_plain_element(std::string_view name, bool empty) {
+    SheetAttributes& sheet_attributes = sheet_attributes_;
+    sheet_attributes.r.reset();
+    sheet_attributes.t.reset();
+    sheet_attributes.s.reset();
+    sheet_attributes.ref.reset();
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        const Attribute& a = attributes_[i];
+        for (std::size_t k = 0; k < i; ++k) {
+            if (same(attributes_[k].name, a.name))
+                give_up();
+        }
+        std::optional<std::string_view>* slot = nullptr;
+        if (a.name.size() == 1) {
+            switch (a.name[0]) {
+                case 'r':
+                    slot = &sheet_attributes.r;
+                    break;
+                case 't':
+                    slot = &sheet_attributes.t;
+                    break;
+                case 's':
+                    slot = &sheet_attributes.s;
+                    break;
+                default:
+                    break;
+            }
+        } else if (same(a.name, "ref")) {
+            slot = &sheet_attributes.ref;
+        }
+        if (a.plain) {
+            if (slot != nullptr)
+                *slot = a.raw;
+            continue;
+        }
+        std::string& scratch = slot != nullptr ? value_scratch_[taken++] : attribute_scratch_;
+        decode(a.raw, true, scratch);
+        if (slot != nullptr)
+            *slot = scratch;
+    }
+    root_seen_ = true;
+    const bool spreadsheet = default_spreadsheet_;
+    if (empty) {
+        content_.start(spreadsheet, name, sheet_attributes);
+        content_.end(spreadsheet, name);
+        return;
+    }
+    const auto name_begin = static_cast<std::uint32_t>(names_.size());
+    names_.append(name);
+    open_.push_back({name_begin, static_cast<std::uint32_t>(name.size()), name_begin, spreadsheet});
+    content_.start(spreadsheet, name, sheet_attributes);
+}
+
 void SheetTokenizer::start_element(std::string_view name, bool empty) {
     if (root_seen_ && open_.empty())
         give_up();  // a second root element
@@ -563,6 +651,10 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
         decode(a.raw, true, scratch);
         return scratch;
     };
+    if (plain_names(name)) {
+        start_plain_element(name, empty);
+        return;
+    }
     bool declares = false;
     for (const Attribute& a : attributes_) {
         if (a.name.size() < 5 || a.name.substr(0, 5) != "xmlns" ||

@@ -58,6 +58,9 @@ class SheetTokenizer {
     const char* parse_instruction(const char* p, const char* end);
     void declaration(std::string_view body);
     void start_element(std::string_view name, bool empty);
+    bool plain_names(std::string_view name) const;
+    void start_plain_element(std::string_view name, bool empty);
+    void end_element();
     bool resolve(std::string_view prefix, std::string_view& uri) const;
     void bindings_changed();
     void decode(std::string_view raw, bool attribute, std::string& out) const;
