@@ -210,6 +210,8 @@ TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
         {"mismatched end tag", sheet("<row><c><v>1</c></v></row>")},
         {"unbound prefix", sheet("<x:row/>")},
         {"undeclared prefix", sheet("<row xmlns:p=\"\"/>")},
+        {"a prefix that is no name", sheet("<row xmlns:-r=\"urn:r\"/>")},
+        {"a namespace holding expat's separator", sheet("<row xmlns:p=\"urn:a|b\"/>")},
         {"duplicate attribute", sheet("<row r=\"1\" r=\"2\"/>")},
         {"attributes without space", sheet("<row><c r=\"A1\"t=\"s\"/></row>")},
         {"a less-than sign in a value", sheet("<row><c r=\"<\"/></row>")},
