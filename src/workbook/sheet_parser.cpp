@@ -19,16 +19,23 @@ class ExpatSheetHandler final : public XmlHandler {
         : content_(content), source_(source), progress_(progress) {}
 
     void on_start(const XmlName& name, const char** attributes) override {
-        SheetAttributes taken;
+        SheetAttributes& taken = attributes_;
+        taken.r.reset();
+        taken.t.reset();
+        taken.s.reset();
+        taken.ref.reset();
         for (const char** a = attributes; *a != nullptr; a += 2) {
-            const std::string_view attribute(a[0]);
-            if (attribute == "r") {
-                taken.r = a[1];
-            } else if (attribute == "t") {
-                taken.t = a[1];
-            } else if (attribute == "s") {
-                taken.s = a[1];
-            } else if (attribute == "ref") {
+            // Names with a namespace are longer than these.
+            const char* attribute = a[0];
+            if (attribute[0] != '\0' && attribute[1] == '\0') {
+                if (attribute[0] == 'r') {
+                    taken.r = a[1];
+                } else if (attribute[0] == 't') {
+                    taken.t = a[1];
+                } else if (attribute[0] == 's') {
+                    taken.s = a[1];
+                }
+            } else if (std::string_view(attribute) == "ref") {
                 taken.ref = a[1];
             }
         }
@@ -50,6 +57,7 @@ class ExpatSheetHandler final : public XmlHandler {
     SheetContent& content_;
     const ByteSource& source_;
     Progress& progress_;
+    SheetAttributes attributes_;
 };
 
 // The cells as the tokenizer reads them, inflating on a second thread; none when it gave up.
