@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "error.h"
+#include "xml_characters.h"
 #include "xml_namespaces.h"
 
 namespace yov {
 
 namespace {
-
-struct GiveUp {};
 
 // The longest construct (tag, text run, comment) held back while waiting for its end.
 constexpr std::size_t kMaxToken = 1 << 20;
@@ -19,7 +18,7 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 [[noreturn]] void give_up() {
-    throw GiveUp{};
+    throw UnsureXml{};
 }
 
 enum CharClass : unsigned char {
@@ -103,74 +102,6 @@ void split_qname(std::string_view name, std::string_view& prefix, std::string_vi
     local = name.substr(colon + 1);
 }
 
-bool is_xml_char(std::uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The character of a reference's body ("amp", "#38", "#x26").
-std::uint32_t referenced_char(std::string_view body) {
-    if (body == "lt")
-        return '<';
-    if (body == "gt")
-        return '>';
-    if (body == "amp")
-        return '&';
-    if (body == "quot")
-        return '"';
-    if (body == "apos")
-        return '\'';
-    if (body.size() < 2 || body[0] != '#')
-        give_up();
-    const bool hex = body[1] == 'x';
-    std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty())
-        give_up();
-    std::uint32_t c = 0;
-    for (const char d : digits) {
-        std::uint32_t digit = 0;
-        if (d >= '0' && d <= '9') {
-            digit = static_cast<std::uint32_t>(d - '0');
-        } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
-            digit = static_cast<std::uint32_t>((d | 0x20) - 'a' + 10);
-        } else {
-            give_up();
-        }
-        c = c * (hex ? 16 : 10) + digit;
-        if (c > 0x10FFFF)
-            give_up();
-    }
-    if (!is_xml_char(c))
-        give_up();
-    return c;
-}
-
-bool needs_decoding(std::string_view raw, bool attribute) {
-    for (const char c : raw) {
-        if (c == '&' || c == '\r' || (attribute ? c == '\n' || c == '\t' : c == ']'))
-            return true;
-    }
-    return false;
-}
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -217,7 +148,7 @@ bool SheetTokenizer::feed(std::string_view data) {
         if (buffer_.size() > kMaxToken)
             give_up();
         return true;
-    } catch (const GiveUp&) {
+    } catch (const UnsureXml&) {
     } catch (const Error&) {
     }
     failed_ = true;
@@ -232,7 +163,7 @@ bool SheetTokenizer::finish() {
         if (taken != buffer_.size() || !open_.empty() || !root_seen_)
             give_up();
         return true;
-    } catch (const GiveUp&) {
+    } catch (const UnsureXml&) {
     } catch (const Error&) {
     }
     failed_ = true;
@@ -241,7 +172,7 @@ bool SheetTokenizer::finish() {
 
 std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool final) {
     const char* p = begin;
-    const char* const end = begin + validate(begin, size, final);
+    const char* const end = begin + check_xml_characters(begin, size, final);
     if (!started_) {
         if (end - p < 3 && !final)
             return 0;
@@ -257,64 +188,6 @@ std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool fina
         at_document_start_ = false;
     }
     return static_cast<std::size_t>(p - begin);
-}
-
-// Checks that the bytes are characters XML admits, in well-formed UTF-8 (no overlong forms,
-// surrogates, U+FFFE or U+FFFF, as expat). Gives the bytes checked: all but an incomplete
-// sequence at the end that more data may complete.
-std::size_t SheetTokenizer::validate(const char* data, std::size_t size, bool final) {
-    std::size_t i = 0;
-    while (i < size) {
-        if (i + 8 <= size) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i, sizeof word);
-            if ((((word - 0x2020202020202020ULL) | word) & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                give_up();
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (c < 0xC2) {
-            give_up();
-        } else if (c < 0xE0) {
-            length = 2;
-            code = c & 0x1FU;
-        } else if (c < 0xF0) {
-            length = 3;
-            code = c & 0x0FU;
-        } else if (c < 0xF5) {
-            length = 4;
-            code = c & 0x07U;
-        } else {
-            give_up();
-        }
-        if (i + length > size) {
-            if (final)
-                give_up();
-            break;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(data[i + k]);
-            if ((next & 0xC0) != 0x80)
-                give_up();
-            code = code << 6 | (next & 0x3FU);
-        }
-        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
-                             code == 0xFFFF)) ||
-            (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-            give_up();
-        }
-        i += length;
-    }
-    return i;
 }
 
 const char* SheetTokenizer::parse_markup(const char* p, const char* end, bool) {
@@ -356,7 +229,7 @@ const char* SheetTokenizer::parse_text(const char* p, const char* end, bool fina
         return lt;
     }
     if (needs_decoding(raw, false)) {
-        decode(raw, false, text_scratch_);
+        decode_xml_text(raw, false, text_scratch_);
         content_.text(text_scratch_);
     } else {
         content_.text(raw);
@@ -622,7 +495,7 @@ void SheetTokenizer::start_plain_element(std::string_view name, bool empty) {
             continue;
         }
         std::string& scratch = slot != nullptr ? value_scratch_[taken++] : attribute_scratch_;
-        decode(a.raw, true, scratch);
+        decode_xml_text(a.raw, true, scratch);
         if (slot != nullptr)
             *slot = scratch;
     }
@@ -645,10 +518,10 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
     const std::size_t depth = open_.size() + 1;
     if (depth > max_depth_)
         give_up();
-    const auto decoded = [this](const Attribute& a, std::string& scratch) -> std::string_view {
+    const auto decoded = [](const Attribute& a, std::string& scratch) -> std::string_view {
         if (a.plain)
             return a.raw;
-        decode(a.raw, true, scratch);
+        decode_xml_text(a.raw, true, scratch);
         return scratch;
     };
     if (plain_names(name)) {
@@ -761,32 +634,6 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
                      name_begin + static_cast<std::uint32_t>(local.data() - name.data()),
                      spreadsheet});
     content_.start(spreadsheet, local, sheet_attributes);
-}
-
-// Replaces references by their characters and normalises line ends as XML does (in an
-// attribute value every white space character becomes a space).
-void SheetTokenizer::decode(std::string_view raw, bool attribute, std::string& out) const {
-    out.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '&') {
-            const std::size_t semicolon = raw.find(';', i + 1);
-            if (semicolon == std::string_view::npos || semicolon - i > 12)
-                give_up();
-            append_utf8(out, referenced_char(raw.substr(i + 1, semicolon - i - 1)));
-            i = semicolon;
-        } else if (c == '\r') {
-            out += attribute ? ' ' : '\n';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n')
-                ++i;
-        } else if (attribute && (c == '\n' || c == '\t')) {
-            out += ' ';
-        } else if (!attribute && c == ']' && raw.substr(i, 3) == "]]>") {
-            give_up();
-        } else {
-            out += c;
-        }
-    }
 }
 
 }  // namespace yov

@@ -47,7 +47,6 @@ class SheetTokenizer {
 
     // Reads what it can of the bytes; gives how many it took. The rest is held back for more.
     std::size_t parse(const char* begin, std::size_t size, bool final);
-    std::size_t validate(const char* data, std::size_t size, bool final);
     // Each parses one construct at p; they give the position after it, nullptr when the buffer
     // ends before it does (more is needed), and throw GiveUp on anything doubtful.
     const char* parse_markup(const char* p, const char* end, bool final);
@@ -63,7 +62,6 @@ class SheetTokenizer {
     void end_element();
     bool resolve(std::string_view prefix, std::string_view& uri) const;
     void bindings_changed();
-    void decode(std::string_view raw, bool attribute, std::string& out) const;
 
     SheetContent& content_;
     std::size_t max_depth_;
