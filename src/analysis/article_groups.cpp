@@ -1,49 +1,151 @@
 #include "article_groups.h"
 
 #include <algorithm>
-#include <numeric>
+#include <bit>
+#include <compare>
+#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 
+#include "id_table.h"
+#include "parallel_sort.h"
+#include "part_entry.h"
+#include "rma_box.h"
 #include "text_form.h"
 
 namespace yov {
 
-ArticleGroups group_by_article(const Table& table, std::size_t artikelnr_column) {
-    const std::size_t row_count = table.row_count();
+namespace {
 
-    // Group by hashing, then order only the distinct article texts: far fewer comparisons than
-    // sorting all rows when articles repeat.
-    std::vector<std::string> texts;
-    std::vector<std::size_t> group_of(row_count);
-    {
-        std::unordered_map<std::string, std::size_t> group_ids;
-        for (std::size_t r = 0; r < row_count; ++r) {
-            const auto [it, added] = group_ids.try_emplace(
-                normalize_artikelnr(table.at(r, artikelnr_column)), group_ids.size());
-            group_of[r] = it->second;
-        }
-        texts.resize(group_ids.size());
-        while (!group_ids.empty()) {
-            auto node = group_ids.extract(group_ids.begin());
-            texts[node.mapped()] = std::move(node.key());
-        }
+// True when two equal cells also look alike: equal numbers may still differ in the sign of
+// zero.
+bool indistinguishable(const CellValue& a, const CellValue& b) {
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+        case CellValue::Kind::number:
+            return std::bit_cast<std::uint64_t>(a.as_number()) ==
+                   std::bit_cast<std::uint64_t>(b.as_number());
+        case CellValue::Kind::datetime:
+            return std::bit_cast<std::uint64_t>(a.as_datetime_serial()) ==
+                   std::bit_cast<std::uint64_t>(b.as_datetime_serial());
+        default:
+            return true;
     }
-    std::vector<std::size_t> order(texts.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
-    std::vector<std::size_t> rank(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        rank[order[i]] = i;
+}
 
+// Every pallet cell that shows nothing is this one empty cell, so that the pallet walk keys them
+// as one pallet and the entries carry them alike.
+const CellValue kEmptyPallet;
+
+// Pallet cells numbered by value, each id remembering the first cell that had it.
+class PalletIds {
+  public:
+    explicit PalletIds(std::vector<const CellValue*>& first) : first_(first) {}
+
+    // The id of the cell's pallet, and whether the cell differs in form from its first cell.
+    std::pair<std::uint32_t, bool> intern(const CellValue& cell) {
+        const auto [id, added] =
+            table_.find_or_add(spread_hash(CellValueHash{}(cell)),
+                               [&](std::uint32_t i) { return *first_[i] == cell; });
+        if (added) {
+            first_.push_back(&cell);
+            return {id, false};
+        }
+        return {id, !indistinguishable(*first_[id], cell)};
+    }
+
+  private:
+    IdTable table_;
+    std::vector<const CellValue*>& first_;
+};
+
+// A row on its way into its group: its article text with the prefix that most comparisons
+// need, and its other keys.
+struct SortRow {
+    TextPrefix prefix;
+    const char* text;
+    std::uint32_t size;
+    KeyedRow keyed;
+
+    std::string_view article() const { return {text, size}; }
+};
+
+// By article text (by character code, a text that begins another first), then by row.
+bool before(const SortRow& a, const SortRow& b) {
+    if (text_before(a.prefix, a.article(), b.prefix, b.article()))
+        return true;
+    if (text_before(b.prefix, b.article(), a.prefix, a.article()))
+        return false;
+    return a.keyed.row < b.keyed.row;
+}
+
+bool same_article(const SortRow& a, const SortRow& b) {
+    return a.prefix == b.prefix && a.size == b.size && (a.size <= 16 || a.article() == b.article());
+}
+
+}  // namespace
+
+ArticleGroups group_by_article(const Table& table, const MatchColumns& columns) {
+    const std::size_t row_count = table.row_count();
     ArticleGroups groups;
-    groups.articles.reserve(order.size());
-    for (const std::size_t g : order)
-        groups.articles.push_back(std::move(texts[g]));
-    groups.rows =
-        bucket_sort(row_count, order.size(), [&](std::size_t r) { return rank[group_of[r]]; });
+    groups.table = &table;
+    groups.pallet_column = columns.pallet;
+
+    // Article cells that are not texts need their text form made; it is kept here, in a
+    // vector that never grows, so that the rows may point into it.
+    std::size_t made_texts = 0;
+    for (std::size_t r = 0; r < row_count; ++r)
+        made_texts += table.at(r, columns.artikelnr).is_text() ? 0 : 1;
+    std::vector<std::string> made;
+    made.reserve(made_texts);
+
+    // One pass in sheet order takes each row's keys; the small box and pallet tables stay in
+    // cache while the table streams past.
+    std::vector<SortRow> sorted;
+    sorted.reserve(row_count);
+    PalletIds pallets(groups.first_pallet_cells);
+    for (std::size_t r = 0; r < row_count; ++r) {
+        const CellValue& article_cell = table.at(r, columns.artikelnr);
+        std::string_view article;
+        if (article_cell.is_text()) {
+            article = trim(article_cell.as_text());
+        } else {
+            made.push_back(normalize_artikelnr(article_cell));
+            article = made.back();
+        }
+        const CellValue& box_cell = table.at(r, columns.rma_box);
+        std::uint32_t box = kNoBox;
+        if (box_cell.is_text()) {
+            const std::string_view text = trim(box_cell.as_text());
+            box = groups.boxes.intern(text);
+            if (box == groups.labels.size()) {
+                const auto numbers = parse_rma_box(text);
+                groups.labels.push_back(numbers ? BoxLabel{true, is_canonical_box(text),
+                                                           numbers->current, numbers->total}
+                                                : BoxLabel{false, false, 0, 0});
+            }
+        }
+        const CellValue& pallet_cell = table.at(r, columns.pallet);
+        const auto [pallet, own_cell] =
+            pallets.intern(is_empty_pallet(pallet_cell) ? kEmptyPallet : pallet_cell);
+        sorted.push_back(SortRow{text_prefix(article), article.data(),
+                                 static_cast<std::uint32_t>(article.size()),
+                                 KeyedRow{static_cast<std::uint32_t>(r), box, pallet, own_cell}});
+    }
+
+    // Sorting the rows themselves, rather than hashing their articles, keeps every access in
+    // order: the prefixes settle nearly every comparison without leaving the array.
+    parallel_sort(sorted, [](const SortRow& a, const SortRow& b) { return before(a, b); });
+
+    groups.rows.reserve(row_count);
+    for (std::size_t i = 0; i < row_count; ++i) {
+        if (i == 0 || !same_article(sorted[i - 1], sorted[i])) {
+            groups.articles.push_back(sorted[i].article());
+            groups.start.push_back(i);
+        }
+        groups.rows.push_back(sorted[i].keyed);
+    }
+    groups.start.push_back(row_count);
     return groups;
 }
 

@@ -20,24 +20,33 @@ struct Buckets {
 };
 
 // Distributes the values 0 .. value_count-1 into bucket_count buckets by bucket_of(value), a
-// stable counting sort in linear time; values whose bucket is kNoBucket are left out.
+// stable counting sort in linear time; values whose bucket is kNoBucket are left out. Reuses
+// the room that out already holds.
+template <typename BucketOf>
+void bucket_sort(Buckets& out, std::size_t value_count, std::size_t bucket_count,
+                 BucketOf bucket_of) {
+    // Counting into start[b + 2] makes start[b + 1] the next free place of bucket b once summed;
+    // filling then moves it to the end of bucket b, which is where bucket b + 1 starts.
+    out.start.assign(bucket_count + 2, 0);
+    for (std::size_t v = 0; v < value_count; ++v) {
+        const std::size_t b = bucket_of(v);
+        if (b != kNoBucket)
+            ++out.start[b + 2];
+    }
+    std::partial_sum(out.start.begin(), out.start.end(), out.start.begin());
+    out.items.resize(out.start.back());
+    for (std::size_t v = 0; v < value_count; ++v) {
+        const std::size_t b = bucket_of(v);
+        if (b != kNoBucket)
+            out.items[out.start[b + 1]++] = v;
+    }
+    out.start.pop_back();
+}
+
 template <typename BucketOf>
 Buckets bucket_sort(std::size_t value_count, std::size_t bucket_count, BucketOf bucket_of) {
     Buckets buckets;
-    buckets.start.assign(bucket_count + 1, 0);
-    for (std::size_t v = 0; v < value_count; ++v) {
-        const std::size_t b = bucket_of(v);
-        if (b != kNoBucket)
-            ++buckets.start[b + 1];
-    }
-    std::partial_sum(buckets.start.begin(), buckets.start.end(), buckets.start.begin());
-    buckets.items.resize(buckets.start.back());
-    std::vector<std::size_t> next(buckets.start.begin(), buckets.start.end() - 1);
-    for (std::size_t v = 0; v < value_count; ++v) {
-        const std::size_t b = bucket_of(v);
-        if (b != kNoBucket)
-            buckets.items[next[b]++] = v;
-    }
+    bucket_sort(buckets, value_count, bucket_count, bucket_of);
     return buckets;
 }
 

@@ -14,17 +14,12 @@
 #include "buckets.h"
 #include "error.h"
 #include "rma_box.h"
+#include "stock_boxes.h"
 #include "text_form.h"
 
 namespace yov {
 
 namespace {
-
-struct Columns {
-    std::size_t pallet;
-    std::size_t artikelnr;
-    std::size_t rma_box;
-};
 
 std::size_t column_of(const Table& table, const ColumnMap& column_map, std::string_view key) {
     const auto it = column_map.find(key);
@@ -38,39 +33,42 @@ std::size_t column_of(const Table& table, const ColumnMap& column_map, std::stri
 
 // A row of the article whose box cell holds a valid label.
 struct BoxedRow {
-    std::size_t row;
-    std::string_view box;  // the trimmed label, pointing into the table's cell
-    int current;
-    int total;
-    bool canonical;
+    const KeyedRow* keyed;
+    const BoxLabel* label;
 };
 
 // The rows that set matching leaves out, with their reasons, collected article by article.
 class SkippedRows {
   public:
-    SkippedRows(const Table& table, const Columns& columns, std::vector<skipped_row>& out)
+    SkippedRows(const Table& table, const MatchColumns& columns, std::vector<skipped_row>& out)
         : table_(table), columns_(columns), out_(out) {
         out_.clear();
     }
 
-    void add(std::size_t row, const std::string& article, std::string reason) {
+    void add(std::size_t row, std::string_view article, std::string reason) {
         const CellValue& pallet = table_.at(row, columns_.pallet);
         out_.push_back({row, table_.sheet_row_number(row),
-                        is_empty_pallet(pallet) ? CellValue() : pallet, article,
+                        is_empty_pallet(pallet) ? CellValue() : pallet, std::string(article),
                         table_.at(row, columns_.rma_box), std::move(reason)});
     }
 
+    // A row whose box cell holds no valid label.
+    void add_invalid(std::size_t row, std::string_view article) {
+        add(row, article, invalid_label_reason(table_.at(row, columns_.rma_box)).value_or(""));
+    }
+
     // The valid labels of the article that take no part in its sets.
-    void add_unused(const std::string& article, const std::vector<BoxedRow>& rows) {
+    void add_unused(std::string_view article, const std::vector<BoxedRow>& rows) {
         int largest_total = 0;
         for (const BoxedRow& r : rows)
-            largest_total = std::max(largest_total, r.total);
+            largest_total = std::max(largest_total, r.label->total);
         if (largest_total <= 1)
             return;
         for (const BoxedRow& r : rows) {
-            if (auto reason =
-                    unused_label_reason({r.current, r.total}, r.canonical, largest_total)) {
-                add(r.row, article, std::move(*reason));
+            const BoxLabel& label = *r.label;
+            if (auto reason = unused_label_reason({label.current, label.total}, label.canonical,
+                                                  largest_total)) {
+                add(r.keyed->row, article, std::move(*reason));
             }
         }
     }
@@ -83,18 +81,9 @@ class SkippedRows {
 
   private:
     const Table& table_;
-    const Columns& columns_;
+    const MatchColumns& columns_;
     std::vector<skipped_row>& out_;
 };
-
-// Pallet cells keyed by value without copying them out of the table.
-struct PalletHash {
-    std::size_t operator()(const CellValue* cell) const noexcept { return CellValueHash{}(*cell); }
-};
-struct PalletEqual {
-    bool operator()(const CellValue* a, const CellValue* b) const { return *a == *b; }
-};
-using PalletIds = std::unordered_map<const CellValue*, std::size_t, PalletHash, PalletEqual>;
 
 // Missing notes handed out once per distinct set of missing boxes: articles that lack the same
 // boxes share one note, so many articles of a large total do not each hold a long copy.
@@ -124,17 +113,21 @@ class NoteBook {
 // Set matching, article by article; appends the entries to out.
 class ArticleMatcher {
   public:
-    ArticleMatcher(const Table& table, const StockData& stock_data, const Columns& columns,
+    ArticleMatcher(const ArticleGroups& groups, const StockBoxes& stock,
                    std::vector<part_entry>& out)
-        : table_(table), stock_data_(stock_data), columns_(columns), out_(out) {}
+        : groups_(groups),
+          stock_(stock),
+          out_(out),
+          local_pallet_(groups.pallet_count(), kNone),
+          local_label_(groups.labels.size(), kNone) {}
 
-    // The entries of the article of this text whose valid boxes are the given rows, in sheet
-    // order.
-    void match(const std::string& article, const std::vector<BoxedRow>& rows) {
-        article_ = &article;
+    // The entries of group g whose valid boxes are the given rows, in sheet order.
+    void match(std::size_t g, const std::vector<BoxedRow>& rows) {
+        article_id_ = static_cast<std::uint32_t>(g);
+        article_ = groups_.articles.text(article_id_);
         int max_total = 0;
         for (const BoxedRow& r : rows)
-            max_total = std::max(max_total, r.total);
+            max_total = std::max(max_total, r.label->total);
         if (max_total == 1) {
             emit_single_parts(rows);
         } else if (max_total > 1) {
@@ -143,55 +136,65 @@ class ArticleMatcher {
     }
 
   private:
-    // The pallet cell of the row; every cell that shows nothing is the one empty cell, so that
-    // the pallet walk keys them as one pallet and the entries carry them alike.
-    const CellValue& pallet_of(std::size_t row) const {
-        static const CellValue kEmptyPallet;
-        const CellValue& cell = table_.at(row, columns_.pallet);
-        return is_empty_pallet(cell) ? kEmptyPallet : cell;
-    }
+    static constexpr std::uint32_t kNone = TextIds::kNone;
 
     void emit(const CellValue& pallet, std::string box, status_value status) {
-        out_.push_back(make_entry(pallet, *article_, std::move(box), status));
+        out_.push_back(make_entry(pallet, std::string(article_), std::move(box), status));
+    }
+
+    const CellValue& pallet_of(const KeyedRow& row) const { return groups_.pallet_cell(row); }
+
+    std::string label_text(const KeyedRow& row) const {
+        return std::string(groups_.boxes.text(row.box));
     }
 
     // Every box is a single box: report each row, grouped by its label as written.
     void emit_single_parts(const std::vector<BoxedRow>& rows) {
+        const std::uint32_t first_box = rows.front().keyed->box;
         const bool one_label = std::all_of(
-            rows.begin(), rows.end(), [&](const BoxedRow& r) { return r.box == rows.front().box; });
+            rows.begin(), rows.end(), [&](const BoxedRow& r) { return r.keyed->box == first_box; });
         if (one_label) {
             for (const BoxedRow& r : rows)
-                emit(pallet_of(r.row), std::string(r.box), status_value::SINGLE_PART);
+                emit(pallet_of(*r.keyed), label_text(*r.keyed), status_value::SINGLE_PART);
             return;
         }
-        std::unordered_map<std::string_view, std::size_t> label_ids;
-        std::vector<std::size_t> label_of(rows.size());
+        // Labels numbered in order of first appearance through local_label_, reset afterwards.
+        label_ids_.clear();
+        label_of_.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            label_of[i] = label_ids.try_emplace(rows[i].box, label_ids.size()).first->second;
+            const std::uint32_t box = rows[i].keyed->box;
+            std::uint32_t& local = local_label_[box];
+            if (local == kNone) {
+                local = static_cast<std::uint32_t>(label_ids_.size());
+                label_ids_.push_back(box);
+            }
+            label_of_[i] = local;
         }
-        const Buckets by_label =
-            bucket_sort(rows.size(), label_ids.size(), [&](std::size_t i) { return label_of[i]; });
-        for (const std::size_t i : by_label.items) {
-            emit(pallet_of(rows[i].row), std::string(rows[i].box), status_value::SINGLE_PART);
-        }
+        for (const std::uint32_t box : label_ids_)
+            local_label_[box] = kNone;
+        bucket_sort(by_label_, rows.size(), label_ids_.size(),
+                    [&](std::size_t i) { return label_of_[i]; });
+        for (const std::size_t i : by_label_.items)
+            emit(pallet_of(*rows[i].keyed), label_text(*rows[i].keyed), status_value::SINGLE_PART);
     }
 
     void match_sets(const std::vector<BoxedRow>& rows, int max_total) {
         const auto n = static_cast<std::size_t>(max_total);
         // Only exact expected labels take part: other totals and non-canonical spellings drop.
-        Buckets by_box = bucket_sort(rows.size(), n, [&](std::size_t i) {
-            const BoxedRow& r = rows[i];
-            return r.canonical && r.total == max_total ? static_cast<std::size_t>(r.current - 1)
-                                                       : kNoBucket;
+        bucket_sort(by_box_, rows.size(), n, [&](std::size_t i) {
+            const BoxLabel& label = *rows[i].label;
+            return label.canonical && label.total == max_total
+                       ? static_cast<std::size_t>(label.current - 1)
+                       : kNoBucket;
         });
         box_rows_.clear();
-        box_rows_.reserve(by_box.items.size());
-        for (const std::size_t i : by_box.items)
-            box_rows_.push_back(rows[i].row);
-        box_start_ = std::move(by_box.start);
+        for (const std::size_t i : by_box_.items)
+            box_rows_.push_back(rows[i].keyed);
+        box_start_.swap(by_box_.start);
         total_ = max_total;
 
-        std::vector<std::size_t> missing;
+        std::vector<std::size_t>& missing = missing_;
+        missing.clear();
         for (std::size_t k = 0; k < n; ++k) {
             if (box_start_[k] == box_start_[k + 1])
                 missing.push_back(k);
@@ -200,15 +203,13 @@ class ArticleMatcher {
             match_present_sets();
             return;
         }
-        StockKey key{*article_, {}};
-        std::vector<const StockEntry*> in_stock;
-        in_stock.reserve(missing.size());
+        std::vector<const StockEntry*>& in_stock = in_stock_;
+        in_stock.clear();
         for (const std::size_t k : missing) {
-            key.box = box(k);
-            const auto it = stock_data_.find(key);
-            if (it == stock_data_.end())
+            const StockEntry* entry = stock_.find(article_id_, static_cast<int>(k) + 1, max_total);
+            if (!entry)
                 break;
-            in_stock.push_back(&it->second);
+            in_stock.push_back(entry);
         }
         if (in_stock.size() == missing.size()) {
             emit_completable(missing, in_stock);
@@ -219,8 +220,13 @@ class ArticleMatcher {
 
     std::size_t box_count() const { return static_cast<std::size_t>(total_); }
 
-    // The canonical text of expected box k (counted from 0).
-    std::string box(std::size_t k) const { return canonical_box(static_cast<int>(k) + 1, total_); }
+    // The canonical text of expected box k (counted from 0): the label of its rows, all of which
+    // are written so, or made afresh for a box the inventory lacks.
+    std::string box(std::size_t k) const {
+        if (box_start_[k] != box_start_[k + 1])
+            return label_text(*box_rows_[box_start_[k]]);
+        return canonical_box(static_cast<int>(k) + 1, total_);
+    }
 
     // Every expected box is in the inventory: same-pallet sets, then sets across pallets, then
     // the surplus.
@@ -229,106 +235,106 @@ class ArticleMatcher {
         const std::size_t m = box_rows_.size();
 
         // Pallet walk, box by box: a pallet is complete when it meets every box, which counting
-        // the distinct boxes per pallet tells without a box set per pallet.
-        PalletIds ids;
-        ids.reserve(m);
-        std::vector<const CellValue*> first_cell;
-        std::vector<std::size_t> distinct_boxes;
-        std::vector<std::size_t> last_box;
-        std::vector<std::size_t> pallet_at(m);
+        // the distinct boxes per pallet tells without a box set per pallet. Pallets are numbered
+        // per article in walk order through local_pallet_, reset when the article is done.
+        walk_.clear();
+        first_cell_.clear();
+        distinct_boxes_.clear();
+        last_box_.clear();
+        pallet_at_.resize(m);
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const CellValue* cell = &pallet_of(box_rows_[i]);
-                const auto [it, added] = ids.try_emplace(cell, first_cell.size());
-                if (added) {
-                    first_cell.push_back(cell);
-                    distinct_boxes.push_back(0);
-                    last_box.push_back(kNoBucket);
+                const KeyedRow& row = *box_rows_[i];
+                std::uint32_t& local = local_pallet_[row.pallet];
+                if (local == kNone) {
+                    local = static_cast<std::uint32_t>(walk_.size());
+                    walk_.push_back(row.pallet);
+                    first_cell_.push_back(&pallet_of(row));
+                    distinct_boxes_.push_back(0);
+                    last_box_.push_back(kNoBucket);
                 }
-                const std::size_t p = it->second;
-                pallet_at[i] = p;
-                if (last_box[p] != k) {
-                    last_box[p] = k;
-                    ++distinct_boxes[p];
+                pallet_at_[i] = local;
+                if (last_box_[local] != k) {
+                    last_box_[local] = k;
+                    ++distinct_boxes_[local];
                 }
             }
         }
+        for (const std::uint32_t pallet : walk_)
+            local_pallet_[pallet] = kNone;
 
         // Complete pallets in walk order; each holds at least one row per box, so a count per
         // (complete pallet, box) stays within the article's rows.
-        std::vector<std::size_t> slot(first_cell.size(), kNoBucket);
-        std::vector<std::size_t> complete;
-        for (std::size_t p = 0; p < first_cell.size(); ++p) {
-            if (distinct_boxes[p] == n) {
-                slot[p] = complete.size();
-                complete.push_back(p);
+        slot_.assign(walk_.size(), kNoBucket);
+        complete_.clear();
+        for (std::size_t p = 0; p < walk_.size(); ++p) {
+            if (distinct_boxes_[p] == n) {
+                slot_[p] = complete_.size();
+                complete_.push_back(p);
             }
         }
-        std::vector<bool> used(m, false);
-        if (!complete.empty())
-            emit_same_pallet_sets(complete, slot, pallet_at, first_cell, used);
+        used_.assign(m, false);
+        if (!complete_.empty())
+            emit_same_pallet_sets();
 
         // The pool: per box, the rows left over, in sheet order.
-        Buckets pool;
-        pool.start.reserve(n + 1);
-        pool.items.reserve(m);
-        pool.start.push_back(0);
+        pool_.start.clear();
+        pool_.items.clear();
+        pool_.start.push_back(0);
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                if (!used[i])
-                    pool.items.push_back(box_rows_[i]);
+                if (!used_[i])
+                    pool_.items.push_back(i);
             }
-            pool.start.push_back(pool.items.size());
+            pool_.start.push_back(pool_.items.size());
         }
         std::size_t min_unused = kNoBucket;
         for (std::size_t k = 0; k < n; ++k)
-            min_unused = std::min(min_unused, pool.size(k));
+            min_unused = std::min(min_unused, pool_.size(k));
         for (std::size_t s = 0; s < min_unused; ++s) {
             for (std::size_t k = 0; k < n; ++k) {
-                emit(pallet_of(pool.at(k, s)), box(k), status_value::COMPLETE_SET_SPLIT_PALLETS);
+                const KeyedRow& row = *box_rows_[pool_.at(k, s)];
+                emit(pallet_of(row), label_text(row), status_value::COMPLETE_SET_SPLIT_PALLETS);
             }
         }
         for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t s = min_unused; s < pool.size(k); ++s) {
-                emit(pallet_of(pool.at(k, s)), box(k), status_value::INCOMPLETE_SET);
+            for (std::size_t s = min_unused; s < pool_.size(k); ++s) {
+                const KeyedRow& row = *box_rows_[pool_.at(k, s)];
+                emit(pallet_of(row), label_text(row), status_value::INCOMPLETE_SET);
             }
         }
     }
 
-    void emit_same_pallet_sets(const std::vector<std::size_t>& complete,
-                               const std::vector<std::size_t>& slot,
-                               const std::vector<std::size_t>& pallet_at,
-                               const std::vector<const CellValue*>& first_cell,
-                               std::vector<bool>& used) {
+    void emit_same_pallet_sets() {
         const std::size_t n = box_count();
-        std::vector<std::size_t> count(complete.size() * n, 0);
+        count_.assign(complete_.size() * n, 0);
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const std::size_t c = slot[pallet_at[i]];
+                const std::size_t c = slot_[pallet_at_[i]];
                 if (c != kNoBucket)
-                    ++count[c * n + k];
+                    ++count_[c * n + k];
             }
         }
         // A complete pallet yields as many sets as its scarcest box has rows; those rows are
         // the first of each box on the pallet in sheet order.
-        std::vector<std::size_t> sets(complete.size());
-        for (std::size_t c = 0; c < complete.size(); ++c) {
-            const auto first = count.begin() + static_cast<std::ptrdiff_t>(c * n);
-            sets[c] = *std::min_element(first, first + static_cast<std::ptrdiff_t>(n));
+        sets_.resize(complete_.size());
+        for (std::size_t c = 0; c < complete_.size(); ++c) {
+            const auto first = count_.begin() + static_cast<std::ptrdiff_t>(c * n);
+            sets_[c] = *std::min_element(first, first + static_cast<std::ptrdiff_t>(n));
         }
-        std::fill(count.begin(), count.end(), 0);
+        std::fill(count_.begin(), count_.end(), 0);
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const std::size_t c = slot[pallet_at[i]];
-                if (c != kNoBucket && count[c * n + k] < sets[c]) {
-                    ++count[c * n + k];
-                    used[i] = true;
+                const std::size_t c = slot_[pallet_at_[i]];
+                if (c != kNoBucket && count_[c * n + k] < sets_[c]) {
+                    ++count_[c * n + k];
+                    used_[i] = true;
                 }
             }
         }
-        for (std::size_t c = 0; c < complete.size(); ++c) {
-            const CellValue& pallet = *first_cell[complete[c]];
-            for (std::size_t s = 0; s < sets[c]; ++s) {
+        for (std::size_t c = 0; c < complete_.size(); ++c) {
+            const CellValue& pallet = *first_cell_[complete_[c]];
+            for (std::size_t s = 0; s < sets_[c]; ++s) {
                 for (std::size_t k = 0; k < n; ++k)
                     emit(pallet, box(k), status_value::COMPLETE_SET);
             }
@@ -340,12 +346,13 @@ class ArticleMatcher {
                           const std::vector<const StockEntry*>& in_stock) {
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                emit(pallet_of(box_rows_[i]), box(k), status_value::COMPLETABLE_WITH_STOCK);
+                const KeyedRow& row = *box_rows_[i];
+                emit(pallet_of(row), label_text(row), status_value::COMPLETABLE_WITH_STOCK);
             }
         }
         for (std::size_t j = 0; j < missing.size(); ++j) {
-            part_entry entry = make_entry(CellValue::text("STOCK"), *article_, box(missing[j]),
-                                          status_value::NEEDED_FROM_STOCK);
+            part_entry entry = make_entry(CellValue::text("STOCK"), std::string(article_),
+                                          box(missing[j]), status_value::NEEDED_FROM_STOCK);
             entry.Location = in_stock[j]->Location;
             out_.push_back(std::move(entry));
         }
@@ -357,23 +364,45 @@ class ArticleMatcher {
         const auto note = notes_.note(total_, missing);
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                emit(pallet_of(box_rows_[i]), box(k), status_value::INCOMPLETE_SET);
+                const KeyedRow& row = *box_rows_[i];
+                emit(pallet_of(row), label_text(row), status_value::INCOMPLETE_SET);
                 out_.back().Notes = note;
             }
         }
     }
 
-    const Table& table_;
-    const StockData& stock_data_;
-    const Columns& columns_;
+    const ArticleGroups& groups_;
+    const StockBoxes& stock_;
     std::vector<part_entry>& out_;
     NoteBook notes_;
 
-    const std::string* article_ = nullptr;
+    std::uint32_t article_id_ = 0;
+    std::string_view article_;
 
-    int total_ = 0;                       // the greatest box total of the article
-    std::vector<std::size_t> box_rows_;   // the rows of the expected boxes, box by box
-    std::vector<std::size_t> box_start_;  // box k holds box_rows_[box_start_[k] ..]
+    int total_ = 0;                          // the greatest box total of the article
+    std::vector<const KeyedRow*> box_rows_;  // the rows of the expected boxes, box by box
+    std::vector<std::size_t> box_start_;     // box k holds box_rows_[box_start_[k] ..]
+
+    // Working space, kept from article to article so that small articles allocate nothing.
+    std::vector<std::uint32_t> local_pallet_;  // by pallet id: its place in walk_, or kNone
+    std::vector<std::uint32_t> walk_;          // pallet ids in walk order
+    std::vector<const CellValue*> first_cell_;
+    std::vector<std::size_t> distinct_boxes_;
+    std::vector<std::size_t> last_box_;
+    std::vector<std::uint32_t> pallet_at_;  // by place in box_rows_: its place in walk_
+    std::vector<std::size_t> slot_;
+    std::vector<std::size_t> complete_;
+    std::vector<bool> used_;
+    std::vector<std::size_t> count_;
+    std::vector<std::size_t> sets_;
+    Buckets pool_;  // places in box_rows_
+    Buckets by_box_;
+    Buckets by_label_;
+    std::vector<std::size_t> missing_;
+    std::vector<const StockEntry*> in_stock_;
+    std::vector<std::uint32_t> local_label_;  // by box id: its place in label_ids_, or kNone
+    std::vector<std::uint32_t> label_ids_;    // box ids in order of first appearance
+    std::vector<std::size_t> label_of_;
 };
 
 }  // namespace
@@ -392,39 +421,37 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress,
                                       std::vector<skipped_row>& skipped_rows) {
-    const Columns columns{column_of(main_table, column_map, "pallet"),
-                          column_of(main_table, column_map, "artikelnr"),
-                          column_of(main_table, column_map, "rma_box")};
-    const ArticleGroups groups = group_by_article(main_table, columns.artikelnr);
+    const MatchColumns columns{column_of(main_table, column_map, "pallet"),
+                               column_of(main_table, column_map, "artikelnr"),
+                               column_of(main_table, column_map, "rma_box")};
+    const ArticleGroups groups = group_by_article(main_table, columns);
+    const StockBoxes stock(stock_data, groups.articles);
 
     std::vector<part_entry> entries;
     // Every row gives at most one entry and every stock box at most one box to fetch, so the
     // vector never grows: growing would hold the entries twice for a moment.
     entries.reserve(main_table.row_count() + stock_data.size());
-    ArticleMatcher matcher(main_table, stock_data, columns, entries);
+    ArticleMatcher matcher(groups, stock, entries);
     SkippedRows skipped(main_table, columns, skipped_rows);
     std::vector<BoxedRow> rows;
     constexpr std::size_t kArticlesPerProgress = 1024;
-    for (std::size_t g = 0; g < groups.articles.size(); ++g) {
+    for (std::size_t g = 0; g < groups.group_count(); ++g) {
         if (g % kArticlesPerProgress == 0)
-            report_progress(progress, g, groups.articles.size());
+            report_progress(progress, g, groups.group_count());
         rows.clear();
-        for (std::size_t i = 0; i < groups.rows.size(g); ++i) {
-            const std::size_t r = groups.rows.at(g, i);
-            const CellValue& cell = main_table.at(r, columns.rma_box);
-            const auto numbers =
-                cell.is_text() ? parse_rma_box(trim(cell.as_text())) : std::nullopt;
-            if (!numbers) {
-                skipped.add(r, groups.articles[g], invalid_label_reason(cell).value_or(""));
+        const std::string_view article = groups.articles.text(g);
+        for (std::size_t i = groups.start[g]; i < groups.start[g + 1]; ++i) {
+            const KeyedRow& row = groups.rows[i];
+            if (row.box == kNoBox || !groups.labels[row.box].valid) {
+                skipped.add_invalid(row.row, article);
                 continue;
             }
-            const std::string_view box = trim(cell.as_text());
-            rows.push_back({r, box, numbers->current, numbers->total, is_canonical_box(box)});
+            rows.push_back({&row, &groups.labels[row.box]});
         }
-        skipped.add_unused(groups.articles[g], rows);
-        matcher.match(groups.articles[g], rows);
+        skipped.add_unused(article, rows);
+        matcher.match(g, rows);
     }
-    report_progress(progress, groups.articles.size(), groups.articles.size());
+    report_progress(progress, groups.group_count(), groups.group_count());
     skipped.finish();
     return entries;
 }
