@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libzip-dev libexpat1-dev libxlsxwriter-dev zlib1g-dev
+  libzip-dev libexpat1-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-noto-core fonts-liberation

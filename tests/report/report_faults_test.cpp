@@ -187,12 +187,21 @@ int report_under_file_size_limit(const std::vector<part_entry>& entries, const f
 }
 
 TEST(ReportFaults, DiskRunsFullWhileWriting) {
-    // Limits that hit the writer at different moments: its temporary sheet data, and (the
-    // last two, for this sheet of about 6.7 MB) the sheet part it assembles on closing, a
-    // failure that the writer itself does not notice.
+    // Limits that hit the writer at different moments, measured from the size of the whole
+    // report: its first parts, the sheet data, the parts after it, the central directory at
+    // the end, and the very last byte.
     const auto entries = many_entries(20000);
-    for (const rlim_t limit : {rlim_t{4096}, rlim_t{65536}, rlim_t{262144}, rlim_t{1000000},
-                               rlim_t{6738250}, rlim_t{6738750}}) {
+    rlim_t whole = 0;
+    {
+        test::TempDir dir;
+        std::ostringstream out, err;
+        const auto report = create_pallet_report(entries, dir.path().string(), out, err);
+        ASSERT_TRUE(report.has_value()) << out.str() << err.str();
+        whole = static_cast<rlim_t>(fs::file_size(*report));
+    }
+    ASSERT_GT(whole, rlim_t{65536});
+    for (const rlim_t limit : {rlim_t{100}, rlim_t{4096}, rlim_t{65536}, whole / 2, whole - 3000,
+                               whole - 400, whole - 1}) {
         test::TempDir dir;
         write_file(dir.path() / "keep.txt", "kept");
         EXPECT_EQ(report_under_file_size_limit(entries, dir.path(), limit), 0) << limit;
@@ -237,11 +246,10 @@ TEST(ReportFaults, RunKilledWhileWritingLeavesTheEarlierReport) {
         // The child got to its rename first: then its report is whole.
         EXPECT_TRUE(test::inspect_xlsx(next.string()).ok);
     }
-    // A kill may leave temporaries behind (ours, or libxlsxwriter's "tmp.*" between its create
-    // and unlink), but never another file.
+    // A kill may leave the temporary file behind, but never another file.
     for (const auto& name : files_in(dir.path())) {
         EXPECT_TRUE(name == report.filename().string() || name == next.filename().string() ||
-                    name.rfind(".~", 0) == 0 || name.rfind("tmp.", 0) == 0)
+                    name.rfind(".~", 0) == 0)
             << name;
     }
 }

@@ -1,0 +1,345 @@
+#include "workbook_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "error.h"
+#include "parallel_deflate.h"
+#include "text_limits.h"
+#include "xlsx_parts.h"
+#include "xlsx_styles.h"
+#include "zip_writer.h"
+
+namespace yov {
+
+namespace {
+
+// Sheet XML is cut into pieces of about this size for compressing side by side.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kRowsPerProgress = 4096;
+// Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
+constexpr std::uint64_t kCellMarkupBytes = 80;
+constexpr std::uint64_t kRowMarkupBytes = 32;
+// The most an escaped text grows: "&" becomes "&amp;".
+constexpr std::uint64_t kEscapeGrowth = 5;
+constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFull;
+
+// The stored width of a column of `chars` characters: Excel's measure of 7-pixel digits and 5
+// pixels of padding, in 1/256 steps.
+double column_width(double chars) {
+    const int pixels =
+        chars < 1 ? static_cast<int>(chars * 12 + 0.5) : static_cast<int>(chars * 7 + 0.5) + 5;
+    return static_cast<double>(static_cast<std::uint16_t>(pixels / 7.0 * 256.0)) / 256.0;
+}
+
+void append_number(std::string& out, double value) {
+    if (value == 0) {
+        out += '0';  // -0 too, which spreadsheets do not show
+        return;
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";  // a bare carriage return would be read as a line feed
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Plain ASCII, short enough for a cell and with nothing to escape: most texts of a report.
+bool needs_no_work(std::string_view text) {
+    if (text.size() > kMaxCellUnits) {
+        return false;
+    }
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '&' || c == '<' || c == '>') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes one sheet's XML in chunks to the compressor, numbering styles on first use.
+class SheetXml {
+  public:
+    SheetXml(const SheetSpec& spec, bool active, StyleTable& styles, ParallelDeflate& deflate)
+        : spec_(spec), styles_(styles), deflate_(deflate), cells_(spec.headers.size()) {
+        for (std::size_t col = 0; col < spec.headers.size(); ++col) {
+            letters_.push_back(column_letters(col));
+        }
+        out_.reserve(kChunkBytes + kChunkBytes / 4);
+        write_head(active);
+    }
+
+    void write_rows(Progress& progress, std::uint64_t& done, std::uint64_t total) {
+        SheetRows& rows = *spec_.rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i % kRowsPerProgress == 0) {
+                report_progress(progress, done, total);
+            }
+            std::optional<std::uint32_t> fill;
+            for (SheetCell& cell : cells_) {
+                cell = SheetCell{};
+            }
+            rows.row(i, cells_, fill);
+            write_row(i + 2, fill);
+            ++done;
+            if (out_.size() >= kChunkBytes) {
+                deflate_.add(out_);
+                report_progress(progress, done, total);
+            }
+        }
+    }
+
+    void finish() {
+        out_ += "</sheetData><autoFilter ref=\"";
+        out_ += range();
+        out_ +=
+            "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+            "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+        deflate_.add(out_);
+        deflate_.finish();
+    }
+
+  private:
+    std::string range() const {
+        return "A1:" + letters_.back() + std::to_string(spec_.rows->size() + 1);
+    }
+
+    void write_head(bool active) {
+        out_ +=
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<dimension ref=\"";
+        out_ += range();
+        out_ += "\"/><sheetViews><sheetView ";
+        if (active) {
+            out_ += "tabSelected=\"1\" ";
+        }
+        out_ +=
+            "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+            "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
+            "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+        for (std::size_t col = 0; col < spec_.widths.size(); ++col) {
+            const std::string n = std::to_string(col + 1);
+            out_ += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"";
+            append_number(out_, column_width(spec_.widths[col]));
+            out_ += "\" customWidth=\"1\"/>";
+        }
+        out_ += "</cols><sheetData><row r=\"1\">";
+        const int bold = styles_.index_of(CellStyle{.bold = true});
+        for (std::size_t col = 0; col < spec_.headers.size(); ++col) {
+            write_text(col, 1, bold, spec_.headers[col]);
+        }
+        out_ += "</row>";
+    }
+
+    void write_row(std::size_t row, const std::optional<std::uint32_t>& fill) {
+        if (fill != last_fill_) {
+            last_fill_ = fill;
+            plain_style_ = -1;
+            date_time_style_ = -1;
+        }
+        out_ += "<row r=\"";
+        append_unsigned(row);
+        out_ += "\">";
+        for (std::size_t col = 0; col < cells_.size(); ++col) {
+            const SheetCell& cell = cells_[col];
+            switch (cell.kind) {
+                case SheetCell::Kind::text:
+                    write_text(col, row, plain_style(), cell.text);
+                    break;
+                case SheetCell::Kind::number:
+                    write_number(col, row, plain_style(), cell.number);
+                    break;
+                case SheetCell::Kind::date_time:
+                    write_number(col, row, date_time_style(), cell.number);
+                    break;
+                case SheetCell::Kind::boolean:
+                    open_cell(col, row, plain_style());
+                    out_ += cell.number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+                    break;
+                case SheetCell::Kind::empty:
+                    write_blank(col, row, plain_style());
+                    break;
+            }
+        }
+        out_ += "</row>";
+    }
+
+    // Styles are numbered at the first cell that uses them, in the order cells are written.
+    int plain_style() {
+        if (plain_style_ < 0) {
+            CellStyle style;
+            style.filled = last_fill_.has_value();
+            style.fill_rgb = last_fill_.value_or(0);
+            plain_style_ = styles_.index_of(style);
+        }
+        return plain_style_;
+    }
+
+    int date_time_style() {
+        if (date_time_style_ < 0) {
+            CellStyle style;
+            style.filled = last_fill_.has_value();
+            style.fill_rgb = last_fill_.value_or(0);
+            style.date_time = true;
+            date_time_style_ = styles_.index_of(style);
+        }
+        return date_time_style_;
+    }
+
+    void append_unsigned(std::size_t value) {
+        char text[24];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        out_.append(text, result.ptr);
+    }
+
+    void open_cell(std::size_t col, std::size_t row, int style) {
+        out_ += "<c r=\"";
+        out_ += letters_[col];
+        append_unsigned(row);
+        out_ += '"';
+        if (style != 0) {
+            out_ += " s=\"";
+            append_unsigned(static_cast<std::size_t>(style));
+            out_ += '"';
+        }
+    }
+
+    // An unstyled empty cell is left out, as spreadsheet programs do.
+    void write_blank(std::size_t col, std::size_t row, int style) {
+        if (style != 0) {
+            open_cell(col, row, style);
+            out_ += "/>";
+        }
+    }
+
+    void write_number(std::size_t col, std::size_t row, int style, double value) {
+        if (!std::isfinite(value)) {
+            // No cell holds an infinity or NaN as a number; its name is kept as text.
+            char text[32];
+            const auto result = std::to_chars(text, text + sizeof text, value);
+            write_text(col, row, style, std::string_view(text, result.ptr - text));
+            return;
+        }
+        open_cell(col, row, style);
+        out_ += "><v>";
+        append_number(out_, value);
+        out_ += "</v></c>";
+    }
+
+    void write_text(std::size_t col, std::size_t row, int style, std::string_view text) {
+        if (needs_no_work(text)) {
+            write_fitting_text(col, row, style, text);
+        } else {
+            const std::string fitted = cell_text(text);
+            write_fitting_text(col, row, style, fitted);
+        }
+    }
+
+    void write_fitting_text(std::size_t col, std::size_t row, int style, std::string_view text) {
+        if (text.empty()) {
+            write_blank(col, row, style);
+            return;
+        }
+        open_cell(col, row, style);
+        out_ += is_space(text.front()) || is_space(text.back())
+                    ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                    : " t=\"inlineStr\"><is><t>";
+        append_escaped(out_, text);
+        out_ += "</t></is></c>";
+    }
+
+    const SheetSpec& spec_;
+    StyleTable& styles_;
+    ParallelDeflate& deflate_;
+    std::vector<SheetCell> cells_;
+    std::vector<std::string> letters_;
+    std::string out_;
+    std::optional<std::uint32_t> last_fill_;
+    int plain_style_ = -1;
+    int date_time_style_ = -1;
+};
+
+bool may_exceed_zip32(const SheetSpec& spec) {
+    const std::uint64_t columns = spec.headers.size();
+    const std::uint64_t rows = spec.rows->size() + 1;
+    const std::uint64_t bound = 4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) +
+                                kEscapeGrowth * spec.text_bytes_bound;
+    return bound >= kZip32Limit;
+}
+
+std::tm utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    return utc;
+}
+
+}  // namespace
+
+void write_workbook(const std::vector<SheetSpec>& sheets, const std::filesystem::path& path,
+                    Progress& progress, unsigned threads) {
+    std::uint64_t total = 0;
+    std::vector<SheetOutline> outlines;
+    for (const SheetSpec& sheet : sheets) {
+        total += sheet.rows->size();
+        outlines.push_back({sheet.name, sheet.headers.size(), sheet.rows->size() + 1});
+    }
+    std::uint64_t done = 0;
+    report_progress(progress, done, total);
+
+    ZipWriter zip(path);
+    zip.add_part("[Content_Types].xml", content_types_xml(sheets.size()));
+    zip.add_part("_rels/.rels", root_relationships_xml());
+    zip.add_part("xl/_rels/workbook.xml.rels", workbook_relationships_xml(sheets.size()));
+    StyleTable styles;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
+                           may_exceed_zip32(sheets[i]));
+        ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
+        SheetXml sheet(sheets[i], i == 0, styles, deflate);
+        sheet.write_rows(progress, done, total);
+        sheet.finish();
+        zip.end_raw_part(deflate.crc(), deflate.size());
+    }
+    zip.add_part("xl/workbook.xml", workbook_xml(outlines));
+    zip.add_part("xl/theme/theme1.xml", kThemeXml);
+    zip.add_part("xl/styles.xml", styles.styles_xml());
+    zip.add_part("docProps/core.xml", core_xml(utc_now()));
+    zip.add_part("docProps/app.xml", app_xml(outlines));
+    zip.close();
+    report_progress(progress, total, total);
+}
+
+}  // namespace yov

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "progress.h"
+
+namespace yov {
+
+// One cell as a sheet row gives it. Texts are taken as they come: the writer makes them fit a
+// cell (cell_text) and escapes them.
+struct SheetCell {
+    enum class Kind { empty, number, text, boolean, date_time };
+    Kind kind = Kind::empty;
+    double number = 0;  // the number, the date-time serial, or 1 and 0 for TRUE and FALSE
+    std::string_view text;
+};
+
+// The data rows of one sheet, asked for once each, in order, from one thread.
+class SheetRows {
+  public:
+    virtual ~SheetRows() = default;
+    virtual std::size_t size() const = 0;
+    // Sets one cell per column for data row i and its fill (0xRRGGBB), if any; the texts stay
+    // valid until the next call.
+    virtual void row(std::size_t i, std::vector<SheetCell>& cells,
+                     std::optional<std::uint32_t>& fill) = 0;
+};
+
+// A sheet with a bold, frozen header row and an autofilter over the header and all data rows.
+struct SheetSpec {
+    std::string name;
+    std::vector<std::string> headers;
+    std::vector<double> widths;  // in characters, one per column
+    SheetRows* rows = nullptr;
+    // No fewer bytes than all texts of the data rows hold; a sheet that may grow past 4 GiB is
+    // stored with the zip64 extension.
+    std::uint64_t text_bytes_bound = 0;
+};
+
+// Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
+// XML compressed on up to `threads` threads. Reports the data rows written to progress and
+// throws Stopped when a stop is requested; throws Error with the reason on any failure. Either
+// may leave a partial file at path for the caller to remove.
+void write_workbook(const std::vector<SheetSpec>& sheets, const std::filesystem::path& path,
+                    Progress& progress, unsigned threads);
+
+}  // namespace yov
