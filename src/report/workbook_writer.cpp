@@ -22,8 +22,8 @@ constexpr std::size_t kRowsPerProgress = 4096;
 // Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
 constexpr std::uint64_t kCellMarkupBytes = 80;
 constexpr std::uint64_t kRowMarkupBytes = 32;
-// The most an escaped text grows: "&" becomes "&amp;".
-constexpr std::uint64_t kEscapeGrowth = 5;
+// The most an escaped text grows: a carriage return becomes "_x000D_".
+constexpr std::uint64_t kEscapeGrowth = 7;
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFull;
 
 // The stored width of a column of `chars` characters: Excel's measure of 7-pixel digits and 5
@@ -57,7 +57,8 @@ void append_escaped(std::string& out, std::string_view text) {
                 out += "&gt;";
                 break;
             case '\r':
-                out += "&#13;";  // a bare carriage return would be read as a line feed
+                // XML reads a bare carriage return as a line feed; spreadsheets read this.
+                out += "_x000D_";
                 break;
             default:
                 out += c;
@@ -86,7 +87,7 @@ bool needs_no_work(std::string_view text) {
 // Writes one sheet's XML in chunks to the compressor, numbering styles on first use.
 class SheetXml {
   public:
-    SheetXml(const SheetSpec& spec, bool active, StyleTable& styles, ParallelDeflate& deflate)
+    SheetXml(const WorkbookSheet& spec, bool active, StyleTable& styles, ParallelDeflate& deflate)
         : spec_(spec), styles_(styles), deflate_(deflate), cells_(spec.headers.size()) {
         for (std::size_t col = 0; col < spec.headers.size(); ++col) {
             letters_.push_back(column_letters(col));
@@ -276,7 +277,7 @@ class SheetXml {
         out_ += "</t></is></c>";
     }
 
-    const SheetSpec& spec_;
+    const WorkbookSheet& spec_;
     StyleTable& styles_;
     ParallelDeflate& deflate_;
     std::vector<SheetCell> cells_;
@@ -287,11 +288,20 @@ class SheetXml {
     int date_time_style_ = -1;
 };
 
-bool may_exceed_zip32(const SheetSpec& spec) {
+}  // namespace
+
+std::uint64_t cell_xml_bytes_bound(std::string_view text) {
+    // A byte becomes at most 7 ("_x000D_"); an invalid one becomes U+FFFD, 3 bytes.
+    return needs_no_work(text) ? text.size() : kEscapeGrowth * text.size();
+}
+
+namespace {
+
+bool may_exceed_zip32(const WorkbookSheet& spec) {
     const std::uint64_t columns = spec.headers.size();
     const std::uint64_t rows = spec.rows->size() + 1;
-    const std::uint64_t bound = 4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) +
-                                kEscapeGrowth * spec.text_bytes_bound;
+    const std::uint64_t bound =
+        4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) + spec.text_xml_bytes_bound;
     return bound >= kZip32Limit;
 }
 
@@ -308,11 +318,11 @@ std::tm utc_now() {
 
 }  // namespace
 
-void write_workbook(const std::vector<SheetSpec>& sheets, const std::filesystem::path& path,
+void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads) {
     std::uint64_t total = 0;
     std::vector<SheetOutline> outlines;
-    for (const SheetSpec& sheet : sheets) {
+    for (const WorkbookSheet& sheet : sheets) {
         total += sheet.rows->size();
         outlines.push_back({sheet.name, sheet.headers.size(), sheet.rows->size() + 1});
     }

@@ -33,21 +33,24 @@ class SheetRows {
 };
 
 // A sheet with a bold, frozen header row and an autofilter over the header and all data rows.
-struct SheetSpec {
+struct WorkbookSheet {
     std::string name;
     std::vector<std::string> headers;
     std::vector<double> widths;  // in characters, one per column
     SheetRows* rows = nullptr;
-    // No fewer bytes than all texts of the data rows hold; a sheet that may grow past 4 GiB is
-    // stored with the zip64 extension.
-    std::uint64_t text_bytes_bound = 0;
+    // No fewer bytes than the texts of the data rows take in the sheet (cell_xml_bytes_bound
+    // of each); a sheet that may grow past 4 GiB is stored with the zip64 extension.
+    std::uint64_t text_xml_bytes_bound = 0;
 };
+
+// The most bytes the text takes in a sheet, made fit for a cell and escaped.
+std::uint64_t cell_xml_bytes_bound(std::string_view text);
 
 // Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
 // XML compressed on up to `threads` threads. Reports the data rows written to progress and
 // throws Stopped when a stop is requested; throws Error with the reason on any failure. Either
 // may leave a partial file at path for the caller to remove.
-void write_workbook(const std::vector<SheetSpec>& sheets, const std::filesystem::path& path,
+void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads);
 
 }  // namespace yov

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "progress.h"
+#include "report_rows.h"
+#include "workbook_writer.h"
+
+namespace yov {
+
+// The PalletView sheet of the report rows: headers, cells, row fills and the column widths,
+// which head the sheet and so are measured over all rows first. Reports the rows measured to
+// progress; throws Stopped when a stop is requested. Refers to rows, which must outlive it.
+class PalletViewSheet {
+  public:
+    PalletViewSheet(const report_rows& rows, Progress& progress);
+    ~PalletViewSheet();
+
+    const WorkbookSheet& sheet() const { return sheet_; }
+
+  private:
+    std::unique_ptr<SheetRows> cells_;
+    WorkbookSheet sheet_;
+};
+
+}  // namespace yov

@@ -1,0 +1,266 @@
+// The report's own workbook writer against libxlsxwriter, the reference it reproduces: every
+// part but the time stamps byte for byte, and numbers that read back exactly.
+#include "workbook_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "inspected_workbook.h"
+#include "pallet_report.h"
+#include "pallet_view_sheet.h"
+#include "reference_workbook.h"
+#include "report_rows.h"
+#include "test_files.h"
+
+namespace yov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::B;
+using test::D;
+using test::E;
+using test::N;
+using test::T;
+using S = status_value;
+
+// A second sheet of given rows, unfilled, as a report's list of rows left out is.
+class ListedRows final : public SheetRows {
+  public:
+    explicit ListedRows(std::vector<std::vector<SheetCell>> rows) : rows_(std::move(rows)) {}
+    std::size_t size() const override { return rows_.size(); }
+    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+        cells = rows_[i];
+    }
+
+  private:
+    std::vector<std::vector<SheetCell>> rows_;
+};
+
+SheetCell text(std::string_view t) {
+    return {SheetCell::Kind::text, 0, t};
+}
+SheetCell number(double n) {
+    return {SheetCell::Kind::number, n, {}};
+}
+
+std::vector<part_entry> mixed_entries() {
+    part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
+    missing.Notes = std::make_shared<const std::string>("Incomplete set - Missing: 2/2.");
+    part_entry stock = make_entry(T("STOCK"), "O-1", "2/2", S::NEEDED_FROM_STOCK);
+    stock.Location = "A-01";
+    return {
+        make_entry(T("P2"), "Y-1", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        make_entry(N(7), "G-1", "1/2", S::COMPLETE_SET),
+        make_entry(T("P1"), "Y-1", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
+        missing,
+        make_entry(E(), "W & <1>", " 1/1 ", S::SINGLE_PART),
+        make_entry(D(45000.5), "O-1", "1/2", S::COMPLETABLE_WITH_STOCK),
+        stock,
+        make_entry(B(false), "W-2", "1", S::SINGLE_PART),
+    };
+}
+
+// Colours in another order of first use, and texts that must be cut, cleaned or escaped.
+std::vector<part_entry> awkward_entries() {
+    return {
+        make_entry(T("Q\x01\xFF"), std::string("bad\0\x0B", 5), "1/1", S::SINGLE_PART),
+        make_entry(T(std::string(40000, 'p')), "A\r\nB\t", "1/1", S::SINGLE_PART),
+        make_entry(D(45000.25), "R-9", "1/2", S::INCOMPLETE_SET),
+        make_entry(D(1.5), "G-9", "1/1", S::COMPLETE_SET),
+        make_entry(T("\x02"), "\xE2\x80\xA6 \"quoted\" 'x'", "1/1", S::SINGLE_PART),
+    };
+}
+
+// Many rows with long texts, so that the sheet spans many compressed chunks.
+std::vector<part_entry> many_entries() {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 30000; ++i) {
+        entries.push_back(make_entry(i % 3 == 0 ? N(i % 501) : T("P" + std::to_string(i % 977)),
+                                     "ARTICLE-" + std::to_string(i) + std::string(i % 40, 'x'),
+                                     i % 2 == 0 ? "1/2" : "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
+    }
+    return entries;
+}
+
+void expect_same_parts(const std::string& ours, const std::string& reference) {
+    auto a = test::package_parts(ours);
+    auto b = test::package_parts(reference);
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+    for (auto* parts : {&a, &b}) {
+        ASSERT_EQ(parts->count("docProps/core.xml"), 1u);
+        (*parts)["docProps/core.xml"] =
+            std::regex_replace((*parts)["docProps/core.xml"], stamp, "T");
+    }
+    std::vector<std::string> names_a, names_b;
+    for (const auto& [name, content] : a) {
+        names_a.push_back(name);
+    }
+    for (const auto& [name, content] : b) {
+        names_b.push_back(name);
+    }
+    ASSERT_EQ(names_a, names_b);
+    for (const auto& [name, content] : a) {
+        const std::string& other = b[name];
+        if (content != other) {
+            std::size_t at = 0;
+            while (at < content.size() && at < other.size() && content[at] == other[at]) {
+                ++at;
+            }
+            const std::size_t from = at < 60 ? 0 : at - 60;
+            ADD_FAILURE() << name << " differs at byte " << at << ":\n  ours:      "
+                          << content.substr(from, 160) << "\n  reference: " << other.substr(from, 160);
+        }
+    }
+}
+
+TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
+    struct Case {
+        const char* what;
+        std::vector<part_entry> entries;
+        unsigned threads;
+    };
+    for (const Case& c : {Case{"one row of each colour and kind", mixed_entries(), 4},
+                          Case{"texts to cut, clean and escape", awkward_entries(), 1},
+                          Case{"many chunks, one thread", many_entries(), 1},
+                          Case{"many chunks, two threads", many_entries(), 2},
+                          Case{"many chunks, eight threads", many_entries(), 8}}) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const report_rows rows(c.entries);
+        const PalletViewSheet sheet(rows, no_progress());
+        write_workbook({sheet.sheet()}, dir.path() / "ours.xlsx", no_progress(), c.threads);
+        test::write_reference_workbook({sheet.sheet()}, dir.file("reference.xlsx"));
+        expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
+    }
+}
+
+TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
+    // The second sheet is unfilled: its empty cells are left out, its date-time cells get a
+    // format of their own, its view is not the selected one, its filter name is quoted.
+    const std::vector<part_entry> entries = mixed_entries();
+    const report_rows rows(entries);
+    const PalletViewSheet pallet_view(rows, no_progress());
+    ListedRows listed({
+        {number(3), text("P 1"), text("A-1"), {}, text("No RMA box")},
+        {number(9),
+         {SheetCell::Kind::date_time, 45000.75, {}},
+         text("A-2"),
+         number(2),
+         text("RMA box is a number, not a label")},
+        {number(12),
+         {SheetCell::Kind::boolean, 1, {}},
+         text(""),
+         text(" 1/2 "),
+         text("Written differently from 1/2")},
+    });
+    WorkbookSheet skipped{"Skipped rows",
+                          {"Row", "Pallet", "Artikelnr", "RMABox", "Reason"},
+                          {5, 8, 11, 8, 34},
+                          &listed,
+                          0};
+    test::TempDir dir;
+    write_workbook({pallet_view.sheet(), skipped}, dir.path() / "ours.xlsx", no_progress(), 3);
+    test::write_reference_workbook({pallet_view.sheet(), skipped}, dir.file("reference.xlsx"));
+    expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
+    const auto book = test::inspect_xlsx(dir.file("ours.xlsx"));
+    EXPECT_EQ(book.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
+}
+
+TEST(WorkbookWriter, NumbersReadBackExactly) {
+    // Each pallet with its own article, to find its row whatever the sort made of it.
+    const std::vector<double> pallets = {0.30000000000000004,
+                                         1e-300,
+                                         123456789012345678.0,
+                                         -0.0,
+                                         5e-324,
+                                         1.7976931348623157e308,
+                                         -2.5,
+                                         1.0 / 3};
+    std::vector<part_entry> entries;
+    for (std::size_t i = 0; i < pallets.size(); ++i) {
+        entries.push_back(
+            make_entry(N(pallets[i]), "A" + std::to_string(i), "1/1", S::SINGLE_PART));
+    }
+    test::TempDir dir;
+    std::ostringstream out, err;
+    const auto path = create_pallet_report(entries, dir.path().string(), out, err);
+    ASSERT_TRUE(path.has_value()) << out.str() << err.str();
+    const auto book = test::inspect_xlsx(*path);
+    ASSERT_TRUE(book.ok);
+    for (std::size_t row = 2; row < 2 + pallets.size(); ++row) {
+        const std::string article = book.at("B" + std::to_string(row)).value;
+        const std::size_t i = std::stoul(article.substr(2, article.size() - 3));
+        const auto& cell = book.at("A" + std::to_string(row));
+        SCOPED_TRACE(article);
+        EXPECT_EQ(cell.type, "n");
+        EXPECT_EQ(std::strtod(cell.value.c_str(), nullptr), pallets[i]) << cell.value;
+        if (pallets[i] == 0) {
+            EXPECT_EQ(cell.value, "0");  // -0 shows as 0
+        }
+    }
+}
+
+TEST(WorkbookWriter, HugeSheetsAreStoredWithZip64) {
+    // A sheet that may grow past 4 GiB gets the zip64 extension in its local header, which
+    // readers take. This one stays small, so its central directory entry needs none: the two
+    // differ, as the zip format allows.
+    const std::vector<part_entry> entries = mixed_entries();
+    const report_rows rows(entries);
+    const PalletViewSheet pallet_view(rows, no_progress());
+    WorkbookSheet sheet = pallet_view.sheet();
+    sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
+    test::TempDir dir;
+    write_workbook({sheet}, dir.path() / "ours.xlsx", no_progress(), 2);
+    EXPECT_EQ(test::package_parts(dir.file("ours.xlsx"), false).size(), 9u);
+    const auto book = test::inspect_xlsx(dir.file("ours.xlsx"));
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.max_row, 8);
+    std::ifstream in(dir.file("ours.xlsx"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The zip64 extra field (0x0001, 16 bytes of sizes) in the sheet's local header.
+    const std::string sheet_header = "xl/worksheets/sheet1.xml";
+    const std::size_t at = bytes.find(sheet_header);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at + sheet_header.size(), 4), std::string("\x01\x00\x10\x00", 4));
+}
+
+// Asks for a stop at its n-th progress report.
+class StopAt final : public Progress {
+  public:
+    explicit StopAt(int n) : left_(n) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        --left_;
+        EXPECT_LE(done, total);
+        EXPECT_GE(done, last_);
+        last_ = done;
+    }
+    bool stop_requested() const override { return left_ <= 0; }
+
+  private:
+    int left_;
+    std::uint64_t last_ = 0;
+};
+
+TEST(WorkbookWriter, StopWhileMeasuringOrWritingLeavesNothing) {
+    const std::vector<part_entry> entries = many_entries();
+    for (const int n : {1, 5, 9, 12, 20}) {
+        SCOPED_TRACE(n);
+        test::TempDir dir;
+        std::ostringstream out, err;
+        StopAt stop(n);
+        EXPECT_THROW(create_pallet_report(entries, dir.path().string(), out, err, stop), Stopped);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), "");
+        EXPECT_TRUE(test::files_in(dir.path()).empty());
+    }
+}
+
+}  // namespace
+}  // namespace yov
