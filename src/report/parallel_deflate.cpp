@@ -21,16 +21,26 @@ void compress_chunk(std::string_view input, bool last, std::string& output, std:
     if (deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::bad_alloc();
     }
-    // Room for the worst case plus the flush marker, so one call does it all.
-    output.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
+    // Sheet XML shrinks to about a tenth; the room grows when a chunk does not.
+    output.resize(std::max<std::size_t>(output.capacity(), input.size() / 4 + 4096));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = static_cast<uInt>(output.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool complete = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-    output.resize(output.size() - stream.avail_out);
+    std::size_t used = 0;
+    int result = Z_OK;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
+        stream.avail_out = static_cast<uInt>(output.size() - used);
+        result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        used = output.size() - stream.avail_out;
+        const bool room_ran_out = stream.avail_out == 0;
+        if (result == Z_STREAM_END || result == Z_STREAM_ERROR || !room_ran_out) {
+            break;
+        }
+        output.resize(2 * output.size());
+    }
+    output.resize(used);
     deflateEnd(&stream);
+    const bool complete = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
     if (!complete) {
         throw Error("cannot compress the sheet data");
     }
@@ -47,8 +57,8 @@ unsigned ParallelDeflate::default_threads() {
 
 ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
     const unsigned workers = threads <= 1 ? 0 : threads;
-    // Two chunks per thread keep every thread busy while the sink takes the oldest one.
-    slots_.resize(workers == 0 ? 1 : 2 * workers);
+    // One chunk per thread and one for the sink keep every thread busy.
+    slots_.resize(workers == 0 ? 1 : workers + 1);
     threads_.reserve(workers);
     try {
         for (unsigned t = 0; t < workers; ++t) {

@@ -87,12 +87,12 @@ bool needs_no_work(std::string_view text) {
 // Writes one sheet's XML in chunks to the compressor, numbering styles on first use.
 class SheetXml {
   public:
-    SheetXml(const WorkbookSheet& spec, bool active, StyleTable& styles, ParallelDeflate& deflate)
-        : spec_(spec), styles_(styles), deflate_(deflate), cells_(spec.headers.size()) {
+    SheetXml(const WorkbookSheet& spec, bool active, StyleTable& styles, const XmlSink& sink)
+        : spec_(spec), styles_(styles), sink_(sink), cells_(spec.headers.size()) {
         for (std::size_t col = 0; col < spec.headers.size(); ++col) {
             letters_.push_back(column_letters(col));
         }
-        out_.reserve(kChunkBytes + kChunkBytes / 4);
+        out_.reserve(kChunkBytes + kChunkBytes / 16);
         write_head(active);
     }
 
@@ -110,7 +110,8 @@ class SheetXml {
             write_row(i + 2, fill);
             ++done;
             if (out_.size() >= kChunkBytes) {
-                deflate_.add(out_);
+                sink_(out_);
+                out_.clear();
                 report_progress(progress, done, total);
             }
         }
@@ -122,8 +123,8 @@ class SheetXml {
         out_ +=
             "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
             "header=\"0.3\" footer=\"0.3\"/></worksheet>";
-        deflate_.add(out_);
-        deflate_.finish();
+        sink_(out_);
+        out_.clear();
     }
 
   private:
@@ -279,7 +280,7 @@ class SheetXml {
 
     const WorkbookSheet& spec_;
     StyleTable& styles_;
-    ParallelDeflate& deflate_;
+    const XmlSink& sink_;
     std::vector<SheetCell> cells_;
     std::vector<std::string> letters_;
     std::string out_;
@@ -318,6 +319,14 @@ std::tm utc_now() {
 
 }  // namespace
 
+void write_sheet_xml(const WorkbookSheet& sheet, bool active, StyleTable& styles,
+                     const XmlSink& sink, Progress& progress, std::uint64_t& done,
+                     std::uint64_t total) {
+    SheetXml xml(sheet, active, styles, sink);
+    xml.write_rows(progress, done, total);
+    xml.finish();
+}
+
 void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads) {
     std::uint64_t total = 0;
@@ -338,9 +347,10 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
         zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
                            may_exceed_zip32(sheets[i]));
         ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
-        SheetXml sheet(sheets[i], i == 0, styles, deflate);
-        sheet.write_rows(progress, done, total);
-        sheet.finish();
+        write_sheet_xml(
+            sheets[i], i == 0, styles, [&](std::string& xml) { deflate.add(xml); }, progress, done,
+            total);
+        deflate.finish();
         zip.end_raw_part(deflate.crc(), deflate.size());
     }
     zip.add_part("xl/workbook.xml", workbook_xml(outlines));

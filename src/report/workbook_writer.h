@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "progress.h"
+#include "xlsx_styles.h"
 
 namespace yov {
 
@@ -45,6 +47,16 @@ struct WorkbookSheet {
 
 // The most bytes the text takes in a sheet, made fit for a cell and escaped.
 std::uint64_t cell_xml_bytes_bound(std::string_view text);
+
+// Takes a piece of sheet XML; may leave the string with any content.
+using XmlSink = std::function<void(std::string&)>;
+
+// Gives the XML part of the sheet to sink in pieces of about a megabyte, the first sheet of a
+// workbook being the active one, its cell styles numbered in styles. Adds its data rows to done
+// (of total) as it reports them to progress; throws Stopped when a stop is requested.
+void write_sheet_xml(const WorkbookSheet& sheet, bool active, StyleTable& styles,
+                     const XmlSink& sink, Progress& progress, std::uint64_t& done,
+                     std::uint64_t total);
 
 // Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
 // XML compressed on up to `threads` threads. Reports the data rows written to progress and

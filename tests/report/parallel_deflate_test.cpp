@@ -1,0 +1,98 @@
+// Chunks compressed side by side must join into one raw deflate stream that inflates to the
+// input, with the CRC-32 of the whole, whatever the threads and the cuts.
+#include "parallel_deflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <stdexcept>
+
+namespace yov {
+namespace {
+
+std::string inflate_raw(const std::string& compressed) {
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
+    std::string out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    EXPECT_EQ(result, Z_STREAM_END) << "the stream does not end where it should";
+    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the stream";
+    inflateEnd(&stream);
+    return out;
+}
+
+// Text that compresses like sheet XML, with random stretches that do not.
+std::string sample(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < size) {
+        if (random() % 4 == 0) {
+            for (int i = 0; i < 200; ++i) {
+                text += static_cast<char>(random());
+            }
+        } else {
+            text += "<row r=\"" + std::to_string(random() % 100000) + "\"><c r=\"A1\" s=\"2\"/>";
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+TEST(ParallelDeflate, JoinedChunksInflateToTheInput) {
+    struct Case {
+        std::size_t size;
+        std::size_t piece;  // bytes per add
+        unsigned threads;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{0, 1, 4}, Case{1, 1, 2}, Case{100000, 7, 1},
+                          Case{3000000, 1 << 20, 1}, Case{3000000, 1 << 20, 2},
+                          Case{5000000, 300000, 8}, Case{2500000, 65536, 3}}) {
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes in pieces of " << c.piece
+                                          << " on " << c.threads << " threads");
+        const std::string input = sample(c.size, static_cast<unsigned>(c.size + c.threads));
+        std::string compressed;
+        ParallelDeflate deflate(c.threads, [&](std::string_view data) { compressed += data; });
+        for (std::size_t at = 0; at < input.size(); at += c.piece) {
+            std::string piece = input.substr(at, c.piece);
+            deflate.add(piece);
+            EXPECT_TRUE(piece.empty());
+        }
+        deflate.finish();
+        EXPECT_EQ(inflate_raw(compressed), input);
+        EXPECT_EQ(deflate.size(), input.size());
+        EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                       static_cast<uInt>(input.size())));
+    }
+}
+
+TEST(ParallelDeflate, FailingSinkStopsTheStream) {
+    for (const unsigned threads : {1u, 4u}) {
+        int calls = 0;
+        ParallelDeflate deflate(threads, [&](std::string_view) {
+            if (++calls == 2) {
+                throw std::runtime_error("disk full");
+            }
+        });
+        const auto write_all = [&] {
+            for (int i = 0; i < 40; ++i) {
+                std::string piece = sample(100000, static_cast<unsigned>(i));
+                deflate.add(piece);
+            }
+            deflate.finish();
+        };
+        EXPECT_THROW(write_all(), std::runtime_error) << threads;
+    }
+}
+
+}  // namespace
+}  // namespace yov
