@@ -345,6 +345,17 @@ void check_report_file(const std::vector<yov::part_entry>& entries, std::size_t 
         const yov::Table back = yov::read_excel_file(*written);
         require(back.column_count() == 7, "the report has seven columns");
         require(back.row_count() == row_count, "the report has one row per report row");
+        const yov::report_rows rows(entries);
+        for (std::size_t i = 0; i < rows.size() && i < back.row_count(); ++i) {
+            const yov::CellValue& pallet = rows.entry(i).Pallet;
+            const yov::CellValue& read = back.at(i, 0);
+            if (pallet.kind() == yov::CellValue::Kind::number && std::isfinite(pallet.as_number()))
+                require(read.kind() == yov::CellValue::Kind::number &&
+                            read.as_number() == pallet.as_number(),
+                        "number pallets read back exactly");
+            if (pallet.kind() == yov::CellValue::Kind::boolean)
+                require(read == pallet, "boolean pallets read back as written");
+        }
     }
     std::error_code ec;
     for (const auto& file : std::filesystem::directory_iterator(folder, ec)) {

@@ -57,8 +57,8 @@ TEST(ParallelDeflate, JoinedChunksInflateToTheInput) {
     for (const Case& c : {Case{0, 1, 1}, Case{0, 1, 4}, Case{1, 1, 2}, Case{100000, 7, 1},
                           Case{3000000, 1 << 20, 1}, Case{3000000, 1 << 20, 2},
                           Case{5000000, 300000, 8}, Case{2500000, 65536, 3}}) {
-        SCOPED_TRACE(::testing::Message() << c.size << " bytes in pieces of " << c.piece
-                                          << " on " << c.threads << " threads");
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes in pieces of " << c.piece << " on "
+                                          << c.threads << " threads");
         const std::string input = sample(c.size, static_cast<unsigned>(c.size + c.threads));
         std::string compressed;
         ParallelDeflate deflate(c.threads, [&](std::string_view data) { compressed += data; });

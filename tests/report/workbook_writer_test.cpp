@@ -82,9 +82,12 @@ std::vector<part_entry> awkward_entries() {
 std::vector<part_entry> many_entries() {
     std::vector<part_entry> entries;
     for (int i = 0; i < 30000; ++i) {
+        std::string article = "ARTICLE-";
+        article += std::to_string(i);
+        article.append(static_cast<std::size_t>(i % 40), 'x');
         entries.push_back(make_entry(i % 3 == 0 ? N(i % 501) : T("P" + std::to_string(i % 977)),
-                                     "ARTICLE-" + std::to_string(i) + std::string(i % 40, 'x'),
-                                     i % 2 == 0 ? "1/2" : "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
+                                     std::move(article), i % 2 == 0 ? "1/2" : "2/2",
+                                     S::COMPLETE_SET_SPLIT_PALLETS));
     }
     return entries;
 }
@@ -114,8 +117,9 @@ void expect_same_parts(const std::string& ours, const std::string& reference) {
                 ++at;
             }
             const std::size_t from = at < 60 ? 0 : at - 60;
-            ADD_FAILURE() << name << " differs at byte " << at << ":\n  ours:      "
-                          << content.substr(from, 160) << "\n  reference: " << other.substr(from, 160);
+            ADD_FAILURE() << name << " differs at byte " << at
+                          << ":\n  ours:      " << content.substr(from, 160)
+                          << "\n  reference: " << other.substr(from, 160);
         }
     }
 }
