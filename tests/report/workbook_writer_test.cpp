@@ -85,7 +85,9 @@ std::vector<part_entry> many_entries() {
         std::string article = "ARTICLE-";
         article += std::to_string(i);
         article.append(static_cast<std::size_t>(i % 40), 'x');
-        entries.push_back(make_entry(i % 3 == 0 ? N(i % 501) : T("P" + std::to_string(i % 977)),
+        std::string pallet = "P";
+        pallet += std::to_string(i % 977);
+        entries.push_back(make_entry(i % 3 == 0 ? N(i % 501) : T(std::move(pallet)),
                                      std::move(article), i % 2 == 0 ? "1/2" : "2/2",
                                      S::COMPLETE_SET_SPLIT_PALLETS));
     }
