@@ -9,11 +9,12 @@
 namespace yov {
 
 // The PalletView sheet of the report rows: headers, cells, row fills and the column widths,
-// which head the sheet and so are measured over all rows first. Reports the rows measured to
-// progress; throws Stopped when a stop is requested. Refers to rows, which must outlive it.
+// which head the sheet and so are measured over all rows first, on up to `threads` threads.
+// Reports the rows measured to progress; throws Stopped when a stop is requested. Refers to
+// rows, which must outlive it.
 class PalletViewSheet {
   public:
-    PalletViewSheet(const report_rows& rows, Progress& progress);
+    PalletViewSheet(const report_rows& rows, Progress& progress, unsigned threads = 1);
     ~PalletViewSheet();
 
     const WorkbookSheet& sheet() const { return sheet_; }

@@ -144,11 +144,11 @@ std::string_view report_rows::problem_info(std::size_t i) const {
     return *e.Notes;
 }
 
-const std::string& report_rows::find_other_parts(std::size_t i) const {
+const std::string& report_rows::find_other_parts(std::size_t i, other_parts_cache& cache) const {
     if (entry(i).ColorCode != color_code::YELLOW) {
         return kNoText;
     }
-    if (i < cached_begin_ || i >= cached_end_) {
+    if (i < cache.begin || i >= cache.end) {
         std::size_t begin = i;
         while (begin > 0 && same_group(entry(begin - 1), entry(i))) {
             --begin;
@@ -157,11 +157,11 @@ const std::string& report_rows::find_other_parts(std::size_t i) const {
         while (end < rows_.size() && same_group(entry(end), entry(i))) {
             ++end;
         }
-        cached_other_parts_ = other_parts_of_group(begin, end);
-        cached_begin_ = begin;
-        cached_end_ = end;
+        cache.text = other_parts_of_group(begin, end);
+        cache.begin = begin;
+        cache.end = end;
     }
-    return cached_other_parts_;
+    return cache.text;
 }
 
 std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end) const {

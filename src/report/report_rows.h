@@ -33,13 +33,20 @@ struct report_row {
     std::int64_t sort_number;
 };
 
+// The FindOtherParts text last made, for the rows of one pallet and article, which share it.
+struct other_parts_cache {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
 // The rows of the PalletView sheet, all entries but NEEDED_FROM_STOCK ones, in report order
 // (stable by pallet, article text, sort number), with their helper columns. Refers to the
 // entries, which must outlive it. The helper texts are made when asked for, so that a report
 // of a million rows holds no million texts; ask in row order (the writer does): rows of one
-// pallet and article share one FindOtherParts text, made once. Not for use from two threads.
-// It also holds the rows of the main table that the report leaves out, for the sheet that
-// lists them.
+// pallet and article share one FindOtherParts text, made once. Threads may read it side by
+// side when each gives find_other_parts its own cache. It also holds the rows of the main table
+// that the report leaves out, for the sheet that lists them.
 class report_rows {
   public:
     explicit report_rows(const std::vector<part_entry>& entries);
@@ -54,8 +61,10 @@ class report_rows {
 
     // Where the article's missing boxes lie in the stock pile, for COMPLETABLE_WITH_STOCK rows.
     const std::string& get_from_stock(std::size_t i) const;
-    // Which other pallets hold the other boxes of the set, for YELLOW rows.
-    const std::string& find_other_parts(std::size_t i) const;
+    // Which other pallets hold the other boxes of the set, for YELLOW rows. The first form
+    // keeps the text in the object's own cache, so it is not for use from two threads.
+    const std::string& find_other_parts(std::size_t i) const { return find_other_parts(i, cache_); }
+    const std::string& find_other_parts(std::size_t i, other_parts_cache& cache) const;
     // The missing note of a RED row.
     std::string_view problem_info(std::size_t i) const;
 
@@ -71,10 +80,7 @@ class report_rows {
     // Entries of the articles with YELLOW entries, by (article, box, pallet text), one per
     // distinct pallet value: where each box of such an article lies.
     std::vector<const part_entry*> boxes_;
-    // The FindOtherParts text of the rows [begin, end) last asked for.
-    mutable std::size_t cached_begin_ = 0;
-    mutable std::size_t cached_end_ = 0;
-    mutable std::string cached_other_parts_;
+    mutable other_parts_cache cache_;
 };
 
 }  // namespace yov

@@ -30,10 +30,11 @@ void write_report_workbook(const report_rows& rows, const std::filesystem::path&
                            Progress& progress) {
     // Measuring and writing each count once per row.
     const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size());
+    const unsigned threads = ParallelDeflate::default_threads();
     PartProgress measuring(progress, 0, total);
-    const PalletViewSheet pallet_view(rows, measuring);
+    const PalletViewSheet pallet_view(rows, measuring, threads);
     PartProgress writing(progress, rows.size(), total);
-    write_workbook({pallet_view.sheet()}, path, writing, ParallelDeflate::default_threads());
+    write_workbook({pallet_view.sheet()}, path, writing, threads);
 }
 
 }  // namespace yov

@@ -254,6 +254,27 @@ class StopAt final : public Progress {
     std::uint64_t last_ = 0;
 };
 
+TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 200000; ++i) {
+        std::string article = "A";
+        article += std::to_string(i % 70001);
+        entries.push_back(make_entry(T(i == 123457 ? std::string(70, 'p') : "P" + article),
+                                     std::move(article), i % 2 == 0 ? "1/2" : "2/2",
+                                     S::COMPLETE_SET_SPLIT_PALLETS));
+    }
+    const report_rows rows(entries);
+    const PalletViewSheet one(rows, no_progress(), 1);
+    const PalletViewSheet sliced(rows, no_progress(), 5);
+    EXPECT_EQ(one.sheet().widths, sliced.sheet().widths);
+    EXPECT_EQ(one.sheet().text_xml_bytes_bound, sliced.sheet().text_xml_bytes_bound);
+    EXPECT_EQ(one.sheet().widths[0], 60.0);
+
+    // A stop while the slices are measured ends them all.
+    StopAt stop(2);
+    EXPECT_THROW(PalletViewSheet(rows, stop, 5), Stopped);
+}
+
 TEST(WorkbookWriter, StopWhileMeasuringOrWritingLeavesNothing) {
     const std::vector<part_entry> entries = many_entries();
     for (const int n : {1, 5, 9, 12, 20}) {
