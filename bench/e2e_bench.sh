@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole batch run (yov-analyze) on a generated inventory and stock pile, its stages timed one
 # by one (yov-bench-stages), beside the floors measured in the same run: reading both files
-# (inflate + bare expat pass) and a bare libxlsxwriter loop writing as many rows.
+# (inflate + bare expat pass), a bare libxlsxwriter loop writing as many rows, and the report
+# stage's own floors (formatting its sheet XML alone; single-threaded zlib level 6 over it).
 # Usage: bench/e2e_bench.sh [ROWS]   (default 1000000 inventory rows, stock pile ROWS/10;
 # also measures ROWS/4 and ROWS/2). Figures only; nothing is asserted.
 set -uo pipefail
@@ -12,6 +13,8 @@ TOP=${1:-1000000}
 ANALYZE=$BUILD_DIR/src/cli/yov-analyze
 need_programs "$GENERATE" "$ANALYZE" "$BIN/yov-bench-stages" "$BIN/yov-bench-expat" \
     "$BIN/yov-bench-xlsxwriter"
+# Builds from before the report's own writer have no report floor program; their lines show "-".
+REPORT_FLOOR=$BIN/yov-bench-report-floor
 REPORT_DIR="$OUT_DIR/e2e-report"
 
 # stage NAME FILE: the seconds (or, with a third argument 4, the added MB) of a stage line.
@@ -22,6 +25,7 @@ sizes=($((TOP / 4)) $((TOP / 2)) "$TOP")
 whole_lines=()
 stage_lines=()
 floor_lines=()
+report_lines=()
 previous_rows=""
 previous_wall=""
 for rows in "${sizes[@]}"; do
@@ -55,6 +59,18 @@ for rows in "${sizes[@]}"; do
     write=$WALL
     rm -f "$OUT_DIR/floor-write.xlsx"
     floor=$(add "$main_sheet" "$stock_sheet" "$write")
+    report=$(stage report "$s")
+    if [ -x "$REPORT_FLOOR" ] && "$REPORT_FLOOR" "$main" --stock "$stock" >"$OUT_DIR/report-floor.out"; then
+        r=$OUT_DIR/report-floor.out
+        value() { awk -v n="$1" '$1 == n { print $2 }' "$r"; }
+        report_floor=$(value floor)
+        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s' "$rows" "$(value format)" \
+            "$(value zlib6_one_thread)" "$(value threads)" "$report_floor" "$report" \
+            "$(ratio "$report" "$report_floor")" "$(value xml_bytes)" "$(count report_bytes "$s")")")
+    else
+        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s' "$rows" - - - - "$report" - - \
+            "$(count report_bytes "$s")")")
+    fi
     floor_all=$(add "$floor" "$main_strings" "$stock_strings")
 
     growth="-"
@@ -96,3 +112,10 @@ echo "loop, constant memory, 7 filled cells per report row; +strings adds the sh
 printf '%8s %9s %9s %9s %9s %8s %7s %9s %7s\n' rows read_main read_stock write floor whole ratio \
     floor+s ratio+s
 printf '%s\n' "${floor_lines[@]}"
+echo
+echo "Report stage floors (yov-bench-report-floor, seconds): format = the sheet XML made and"
+echo "thrown away; zlib6 = single-threaded zlib level 6 over it; floor = format + zlib6 / threads"
+echo "  target: report <= 1.5 x floor"
+printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s\n' rows format zlib6 threads floor report ratio \
+    xml_bytes xlsx_bytes
+printf '%s\n' "${report_lines[@]}"
