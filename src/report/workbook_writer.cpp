@@ -1,5 +1,6 @@
 #include "workbook_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -34,14 +35,25 @@ double column_width(double chars) {
     return static_cast<double>(static_cast<std::uint16_t>(pixels / 7.0 * 256.0)) / 256.0;
 }
 
+// The shortest digits that read back as the same double, in the notation spreadsheets write:
+// plain for exponents from -4 to 15, scientific beyond.
 void append_number(std::string& out, double value) {
     if (value == 0) {
         out += '0';  // -0 too, which spreadsheets do not show
         return;
     }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    char text[48];
+    const auto scientific =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const char* e = std::find(text, scientific.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific.ptr, exponent);
+    if (exponent < -4 || exponent >= 16) {
+        out.append(text, scientific.ptr);
+        return;
+    }
+    const auto plain = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    out.append(text, plain.ptr);
 }
 
 void append_escaped(std::string& out, std::string_view text) {

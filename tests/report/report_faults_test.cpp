@@ -188,8 +188,8 @@ int report_under_file_size_limit(const std::vector<part_entry>& entries, const f
 
 TEST(ReportFaults, DiskRunsFullWhileWriting) {
     // Limits that hit the writer at different moments, measured from the size of the whole
-    // report: its first parts, the sheet data, the parts after it, the central directory at
-    // the end, and the very last byte.
+    // report: its first parts, the sheet data, the parts after it, the central directory, and
+    // its end record. (The compressed time stamp lets the size vary by a byte or two.)
     const auto entries = many_entries(20000);
     rlim_t whole = 0;
     {
@@ -201,7 +201,7 @@ TEST(ReportFaults, DiskRunsFullWhileWriting) {
     }
     ASSERT_GT(whole, rlim_t{65536});
     for (const rlim_t limit : {rlim_t{100}, rlim_t{4096}, rlim_t{65536}, whole / 2, whole - 3000,
-                               whole - 400, whole - 1}) {
+                               whole - 400, whole - 16}) {
         test::TempDir dir;
         write_file(dir.path() / "keep.txt", "kept");
         EXPECT_EQ(report_under_file_size_limit(entries, dir.path(), limit), 0) << limit;
