@@ -46,22 +46,6 @@ SheetCell text_cell(std::string_view text) {
     return {SheetCell::Kind::text, 0, text};
 }
 
-SheetCell pallet_cell(const CellValue& pallet) {
-    switch (pallet.kind()) {
-        case CellValue::Kind::number:
-            return {SheetCell::Kind::number, pallet.as_number(), {}};
-        case CellValue::Kind::datetime:
-            return {SheetCell::Kind::date_time, pallet.as_datetime_serial(), {}};
-        case CellValue::Kind::boolean:
-            return {SheetCell::Kind::boolean, pallet.as_boolean() ? 1.0 : 0.0, {}};
-        case CellValue::Kind::text:
-            return text_cell(pallet.as_text());
-        case CellValue::Kind::empty:
-            break;
-    }
-    return {};
-}
-
 std::size_t pallet_width(const CellValue& pallet) {
     switch (pallet.kind()) {
         case CellValue::Kind::text:
@@ -86,7 +70,7 @@ class PalletViewRows final : public SheetRows {
              std::optional<std::uint32_t>& fill) override {
         const part_entry& e = rows_.entry(i);
         fill = fill_rgb(e.ColorCode);
-        cells[0] = pallet_cell(e.Pallet);
+        cells[0] = sheet_cell(e.Pallet);
         cells[1] = text_cell(e.Artikelnr);
         cells[2] = text_cell(e.RMABox);
         cells[3] = text_cell(to_text(e.Status));

@@ -1,7 +1,11 @@
 #include "report_writer.h"
 
+#include <array>
+#include <string>
+
 #include "pallet_view_sheet.h"
 #include "parallel_deflate.h"
+#include "skipped_rows_sheet.h"
 #include "workbook_writer.h"
 
 namespace yov {
@@ -24,17 +28,63 @@ class PartProgress final : public Progress {
     std::uint64_t total_;
 };
 
+// The "Skipped rows" sheet's rows as the sheet writer asks for them: unfilled.
+class SkippedRows final : public SheetRows {
+  public:
+    explicit SkippedRows(const std::vector<skipped_row>& rows) : rows_(rows) {}
+
+    std::size_t size() const override { return rows_.size(); }
+
+    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+        values_ = skipped_row_cells(rows_[i]);
+        for (std::size_t col = 0; col < values_.size(); ++col) {
+            cells[col] = sheet_cell(values_[col]);
+        }
+    }
+
+  private:
+    const std::vector<skipped_row>& rows_;
+    std::array<CellValue, kSkippedRowsHeaders.size()> values_;
+};
+
+WorkbookSheet skipped_rows_sheet(const std::vector<skipped_row>& rows, SheetRows& cells) {
+    WorkbookSheet sheet;
+    sheet.name = kSkippedRowsSheetName;
+    sheet.headers.assign(kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end());
+    for (const std::size_t width : skipped_rows_widths(rows)) {
+        sheet.widths.push_back(static_cast<double>(width));
+    }
+    sheet.rows = &cells;
+    // The row number and the number or date-time cells take a few bytes each.
+    constexpr std::uint64_t kNumberBytes = 3 * 32;
+    for (const skipped_row& row : rows) {
+        sheet.text_xml_bytes_bound +=
+            kNumberBytes + cell_xml_bytes_bound(row.Artikelnr) + cell_xml_bytes_bound(row.Reason);
+        for (const CellValue* value : {&row.Pallet, &row.RMABox}) {
+            if (value->is_text()) {
+                sheet.text_xml_bytes_bound += cell_xml_bytes_bound(value->as_text());
+            }
+        }
+    }
+    return sheet;
+}
+
 }  // namespace
 
 void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
                            Progress& progress) {
-    // Measuring and writing each count once per row.
-    const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size());
+    // Measuring PalletView and writing each count once per row, then the skipped rows once.
+    const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();
     const unsigned threads = ParallelDeflate::default_threads();
     PartProgress measuring(progress, 0, total);
     const PalletViewSheet pallet_view(rows, measuring, threads);
+    std::vector<WorkbookSheet> sheets = {pallet_view.sheet()};
+    SkippedRows skipped(rows.skipped());
+    if (!rows.skipped().empty()) {
+        sheets.push_back(skipped_rows_sheet(rows.skipped(), skipped));
+    }
     PartProgress writing(progress, rows.size(), total);
-    write_workbook({pallet_view.sheet()}, path, writing, threads);
+    write_workbook(sheets, path, writing, threads);
 }
 
 }  // namespace yov

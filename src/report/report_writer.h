@@ -7,9 +7,10 @@
 
 namespace yov {
 
-// Writes the PalletView workbook of the rows as the new file path. Throws Error with the reason
-// on any failure, which may leave a partial file at path. Reports the rows measured, then the
-// rows written, to progress; throws Stopped when a stop is requested.
+// Writes the PalletView workbook of the rows as the new file path, with the sheet "Skipped
+// rows" after PalletView when the rows hold left-out rows. Throws Error with the reason on any
+// failure, which may leave a partial file at path. Reports the rows measured, then the rows
+// written, to progress; throws Stopped when a stop is requested.
 void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
                            Progress& progress);
 

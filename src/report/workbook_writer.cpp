@@ -303,6 +303,22 @@ class SheetXml {
 
 }  // namespace
 
+SheetCell sheet_cell(const CellValue& value) {
+    switch (value.kind()) {
+        case CellValue::Kind::number:
+            return {SheetCell::Kind::number, value.as_number(), {}};
+        case CellValue::Kind::datetime:
+            return {SheetCell::Kind::date_time, value.as_datetime_serial(), {}};
+        case CellValue::Kind::boolean:
+            return {SheetCell::Kind::boolean, value.as_boolean() ? 1.0 : 0.0, {}};
+        case CellValue::Kind::text:
+            return {SheetCell::Kind::text, 0, value.as_text()};
+        case CellValue::Kind::empty:
+            break;
+    }
+    return {};
+}
+
 std::uint64_t cell_xml_bytes_bound(std::string_view text) {
     // A byte becomes at most 7 ("_x000D_"); an invalid one becomes U+FFFD, 3 bytes.
     return needs_no_work(text) ? text.size() : kEscapeGrowth * text.size();

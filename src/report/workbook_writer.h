@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cell_value.h"
 #include "progress.h"
 #include "xlsx_styles.h"
 
@@ -22,6 +23,9 @@ struct SheetCell {
     double number = 0;  // the number, the date-time serial, or 1 and 0 for TRUE and FALSE
     std::string_view text;
 };
+
+// The cell of a value, its kind kept; the text stays the value's.
+SheetCell sheet_cell(const CellValue& value);
 
 // The data rows of one sheet, asked for once each, in order, from one thread.
 class SheetRows {

@@ -17,6 +17,8 @@
 #include "pallet_view_sheet.h"
 #include "reference_workbook.h"
 #include "report_rows.h"
+#include "report_writer.h"
+#include "skipped_rows_sheet.h"
 #include "test_files.h"
 
 namespace yov {
@@ -177,6 +179,59 @@ TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
     expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
     const auto book = test::inspect_xlsx(dir.file("ours.xlsx"));
     EXPECT_EQ(book.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
+}
+
+TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
+    // The report as it is written, its second sheet of left-out rows made here as the
+    // reference writer gets it.
+    const std::vector<part_entry> entries = mixed_entries();
+    const std::vector<skipped_row> skipped = {
+        {3, 4, T("P1"), "A-1", E(), "No RMA box"},
+        {5, 6, D(45000.75), "A-2", N(2), "RMA box is a number, not a label"},
+        {6, 9, N(0.30000000000000004), "", T(" 1/2 "), "Written differently from 1/2"},
+        {8, 12, B(true), "A & B", D(44000), "RMA box is a date, not a label"},
+    };
+    const report_rows rows(entries, skipped);
+    test::TempDir dir;
+    write_report_workbook(rows, dir.path() / "ours.xlsx", no_progress());
+
+    std::vector<std::array<CellValue, 5>> values;
+    std::vector<std::vector<SheetCell>> cells;
+    for (const skipped_row& row : skipped) {
+        values.push_back(skipped_row_cells(row));
+    }
+    for (const auto& row : values) {
+        cells.emplace_back();
+        for (const CellValue& value : row) {
+            cells.back().push_back(sheet_cell(value));
+        }
+    }
+    ListedRows listed(cells);
+    WorkbookSheet second{std::string(kSkippedRowsSheetName),
+                         {kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end()},
+                         {},
+                         &listed,
+                         0};
+    for (const std::size_t width : skipped_rows_widths(skipped)) {
+        second.widths.push_back(static_cast<double>(width));
+    }
+    const PalletViewSheet pallet_view(rows, no_progress());
+    test::write_reference_workbook({pallet_view.sheet(), second}, dir.file("reference.xlsx"));
+    // The number 0.30000000000000004 reads 0.3 in the reference: compare the rest.
+    auto ours = test::package_parts(dir.file("ours.xlsx"));
+    auto reference = test::package_parts(dir.file("reference.xlsx"));
+    ASSERT_EQ(ours.count("xl/worksheets/sheet2.xml"), 1u);
+    const std::string exact = "<v>0.30000000000000004</v>";
+    const std::size_t at = ours["xl/worksheets/sheet2.xml"].find(exact);
+    ASSERT_NE(at, std::string::npos);
+    ours["xl/worksheets/sheet2.xml"].replace(at, exact.size(), "<v>0.3</v>");
+    for (const char* name :
+         {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "xl/_rels/workbook.xml.rels",
+          "xl/styles.xml", "xl/theme/theme1.xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml",
+          "xl/worksheets/sheet2.xml"}) {
+        EXPECT_EQ(ours[name], reference[name]) << name;
+    }
+    EXPECT_EQ(ours.size(), reference.size());
 }
 
 TEST(WorkbookWriter, NumbersReadBackExactly) {
