@@ -326,8 +326,10 @@ void check_rows(const yov::report_rows& rows, const std::vector<yov::part_entry>
     }
 }
 
-// Writes the report into a folder of this process, reads it back and removes it.
-void check_report_file(const std::vector<yov::part_entry>& entries, std::size_t row_count) {
+// Writes the report, with its sheet of skipped rows, into a folder of this process, reads it
+// back and removes it.
+void check_report_file(const std::vector<yov::part_entry>& entries,
+                       const std::vector<yov::skipped_row>& skipped, std::size_t row_count) {
     static const std::filesystem::path folder = [] {
         auto path =
             std::filesystem::temp_directory_path() / ("fuzz-analysis-" + std::to_string(getpid()));
@@ -336,7 +338,8 @@ void check_report_file(const std::vector<yov::part_entry>& entries, std::size_t 
     }();
     std::ostringstream out;
     std::ostringstream err;
-    const auto written = yov::create_pallet_report(entries, folder.string(), out, err);
+    const auto written =
+        yov::create_pallet_report(entries, skipped, folder.string(), out, err, yov::no_progress());
     if (row_count == 0) {
         require(!written.has_value(), "no report without rows");
     } else {
@@ -423,7 +426,7 @@ void run(FuzzedDataProvider& in) {
     const yov::report_rows rows(entries);
     check_rows(rows, entries);
     if (!entries.empty() && in.ConsumeIntegralInRange(0, 31) == 0) {
-        check_report_file(entries, rows.size());
+        check_report_file(entries, skipped, rows.size());
     }
 }
 
