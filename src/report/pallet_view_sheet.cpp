@@ -75,12 +75,14 @@ class PalletViewRows final : public SheetRows {
         cells[2] = text_cell(e.RMABox);
         cells[3] = text_cell(to_text(e.Status));
         cells[4] = text_cell(rows_.get_from_stock(i));
-        cells[5] = text_cell(rows_.find_other_parts(i));
+        cells[5] = text_cell(rows_.find_other_parts(i, cache_));
         cells[6] = text_cell(rows_.problem_info(i));
     }
 
   private:
     const report_rows& rows_;
+    // A cache of its own, so that writers of one set of rows may run side by side.
+    other_parts_cache cache_;
 };
 
 // The widths and text bytes of some rows.
