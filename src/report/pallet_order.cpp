@@ -5,7 +5,7 @@ namespace yov {
 
 namespace {
 
-int kind_rank(CellValue::Kind kind) {
+int kind_rank_of(CellValue::Kind kind) {
     switch (kind) {
         case CellValue::Kind::number:
             return 0;
@@ -33,9 +33,13 @@ CellValue::Kind pallet_kind(const CellValue& pallet) {
 
 }  // namespace
 
+int pallet_kind_rank(const CellValue& pallet) {
+    return kind_rank_of(pallet_kind(pallet));
+}
+
 int compare_pallets(const CellValue& a, const CellValue& b) {
     if (pallet_kind(a) != pallet_kind(b)) {
-        return three_way(kind_rank(pallet_kind(a)), kind_rank(pallet_kind(b)));
+        return three_way(pallet_kind_rank(a), pallet_kind_rank(b));
     }
     if (pallet_kind(a) == CellValue::Kind::empty) {
         return 0;

@@ -1,6 +1,7 @@
 #include "report_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "rma_box.h"
@@ -100,6 +101,94 @@ std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& en
     return index;
 }
 
+// What the report order compares, copied out of an entry so that sorting moves small records
+// and reads the entries only to compare text pallets: the pallet's kind and value, the rank of
+// the article text and the box's sort number; the entry's position keeps the order stable.
+struct RowKey {
+    double value;             // a number, a date-time serial, or 0/1 for FALSE/TRUE
+    const std::string* text;  // a text pallet
+    std::int64_t sort_number;
+    std::uint32_t article;
+    std::uint32_t position;
+    std::uint8_t kind;
+
+    friend bool operator<(const RowKey& a, const RowKey& b) {
+        if (a.kind != b.kind) {
+            return a.kind < b.kind;
+        }
+        if (a.text != nullptr) {
+            if (const int c = a.text->compare(*b.text); c != 0) {
+                return c < 0;
+            }
+        } else if (a.value != b.value) {
+            return a.value < b.value;
+        }
+        if (a.article != b.article) {
+            return a.article < b.article;
+        }
+        if (a.sort_number != b.sort_number) {
+            return a.sort_number < b.sort_number;
+        }
+        return a.position < b.position;
+    }
+};
+
+RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t article) {
+    RowKey key{0.0,     nullptr,  extract_rma_number(std::string_view(e.RMABox)),
+               article, position, static_cast<std::uint8_t>(pallet_kind_rank(e.Pallet))};
+    switch (key.kind) {
+        case 0:
+            key.value = e.Pallet.as_number();
+            break;
+        case 1:
+            key.value = e.Pallet.as_datetime_serial();
+            break;
+        case 2:
+            key.value = e.Pallet.as_boolean() ? 1.0 : 0.0;
+            break;
+        case 3:
+            key.text = &e.Pallet.as_text();
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+// The rank of each entry's article text among all of them (equal texts, equal ranks). Set
+// matching gives the entries article by article in text order, so the runs of one article are
+// few and usually sorted already.
+std::vector<std::uint32_t> article_ranks(const std::vector<part_entry>& entries) {
+    std::vector<std::uint32_t> run_of(entries.size());
+    std::vector<std::string_view> runs;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (runs.empty() || entries[i].Artikelnr != runs.back()) {
+            runs.push_back(entries[i].Artikelnr);
+        }
+        run_of[i] = static_cast<std::uint32_t>(runs.size() - 1);
+    }
+    std::vector<std::uint32_t> order(runs.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) {
+        order[r] = r;
+    }
+    if (!std::is_sorted(runs.begin(), runs.end())) {
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return runs[a] < runs[b]; });
+    }
+    std::vector<std::uint32_t> rank_of_run(runs.size());
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && runs[order[k]] != runs[order[k - 1]]) {
+            ++rank;
+        }
+        rank_of_run[order[k]] = rank;
+    }
+    for (std::uint32_t& r : run_of) {
+        r = rank_of_run[r];
+    }
+    return run_of;
+}
+
 }  // namespace
 
 report_rows::report_rows(const std::vector<part_entry>& entries)
@@ -110,20 +199,19 @@ report_rows::report_rows(const std::vector<part_entry>& entries,
     : skipped_(&skipped_rows) {
     build_stock_listings(entries, stock_listings_);
     boxes_ = build_box_index(entries);
-    for (const part_entry& e : entries) {
-        if (e.Status != status_value::NEEDED_FROM_STOCK) {
-            rows_.push_back({&e, extract_rma_number(std::string_view(e.RMABox))});
+    const std::vector<std::uint32_t> articles = article_ranks(entries);
+    std::vector<RowKey> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Status != status_value::NEEDED_FROM_STOCK) {
+            keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
         }
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [](const report_row& a, const report_row& b) {
-        if (const int c = compare_pallets(a.entry->Pallet, b.entry->Pallet); c != 0) {
-            return c < 0;
-        }
-        if (a.entry->Artikelnr != b.entry->Artikelnr) {
-            return a.entry->Artikelnr < b.entry->Artikelnr;
-        }
-        return a.sort_number < b.sort_number;
-    });
+    std::sort(keys.begin(), keys.end());
+    rows_.reserve(keys.size());
+    for (const RowKey& key : keys) {
+        rows_.push_back({&entries[key.position], key.sort_number});
+    }
 }
 
 const std::string& report_rows::get_from_stock(std::size_t i) const {

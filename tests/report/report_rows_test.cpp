@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +139,46 @@ TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
         "'P1 | 20 | 1/1 | INCOMPLETE_SET |  |  | ",
     };
     EXPECT_EQ(rows, expected);
+}
+
+// The report order read straight from its rule, against which the sort on keys copied out of
+// the entries is checked on mixed inputs in no particular order.
+TEST(ReportSort, AgreesWithAStableSortByTheRuleOnMixedEntries) {
+    const std::vector<CellValue> pallets = {N(7),   N(-0.0), N(0),     N(2.5),  T("7"),  T(""),
+                                            T("a"), T("B"),  D(7),     D(1.5),  B(true), B(false),
+                                            E(),    T("P1"), N(1e300), T("P10")};
+    const std::vector<std::string> articles = {"20", "100", "", "A", "20b", "Z"};
+    const std::vector<std::string> boxes = {"1/3", "2/3", "10/12", "x/3", "3/3", "02/3"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(seed >> 8) % n;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<part_entry> entries;
+        for (int i = 0; i < 300; ++i) {
+            entries.push_back(entry(pallets[next(pallets.size())], articles[next(articles.size())],
+                                    boxes[next(boxes.size())],
+                                    next(7) == 0 ? S::NEEDED_FROM_STOCK : S::INCOMPLETE_SET));
+        }
+        std::vector<const part_entry*> expected;
+        for (const part_entry& e : entries) {
+            if (e.Status != S::NEEDED_FROM_STOCK)
+                expected.push_back(&e);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const part_entry* a, const part_entry* b) {
+                             if (const int c = compare_pallets(a->Pallet, b->Pallet); c != 0)
+                                 return c < 0;
+                             if (a->Artikelnr != b->Artikelnr)
+                                 return a->Artikelnr < b->Artikelnr;
+                             return extract_rma_number(a->RMABox) < extract_rma_number(b->RMABox);
+                         });
+        const report_rows rows(entries);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(&rows.entry(i), expected[i]) << "round " << round << ", row " << i;
+    }
 }
 
 TEST(FindOtherParts, SplitSetNamesTheOtherPallets) {
