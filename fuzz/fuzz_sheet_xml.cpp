@@ -73,7 +73,7 @@ std::string show(const CellValue& value) {
 
 std::string shown(SheetContent&& content) {
     try {
-        const Table table = std::move(content).take_cells().build("S");
+        const Table table = std::move(content).take_cells().build("S", no_progress());
         std::string out =
             std::to_string(table.header_row_number) + "/" + std::to_string(table.first_column);
         for (const auto& header : table.headers)

@@ -85,7 +85,8 @@ bool same_article(const SortRow& a, const SortRow& b) {
 
 }  // namespace
 
-ArticleGroups group_by_article(const Table& table, const MatchColumns& columns) {
+ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
+                               const Progress& progress) {
     const std::size_t row_count = table.row_count();
     ArticleGroups groups;
     groups.table = &table;
@@ -104,7 +105,10 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns) 
     std::vector<SortRow> sorted;
     sorted.reserve(row_count);
     PalletIds pallets(groups.first_pallet_cells);
+    constexpr std::size_t kRowsPerStopCheck = 16384;
     for (std::size_t r = 0; r < row_count; ++r) {
+        if (r % kRowsPerStopCheck == 0)
+            check_stop(progress);
         const CellValue& article_cell = table.at(r, columns.artikelnr);
         std::string_view article;
         if (article_cell.is_text()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cell_value.h"
+#include "progress.h"
 #include "sorted_texts.h"
 #include "table.h"
 #include "text_ids.h"
@@ -68,6 +69,8 @@ struct ArticleGroups {
 
 // Groups the rows by article; each row's box text and pallet cell are hashed once, into tables
 // of the distinct ones. The columns must be columns of the table.
-ArticleGroups group_by_article(const Table& table, const MatchColumns& columns);
+// Throws Stopped when progress asks for a stop.
+ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
+                               const Progress& progress);
 
 }  // namespace yov

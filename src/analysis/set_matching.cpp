@@ -424,7 +424,7 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
     const MatchColumns columns{column_of(main_table, column_map, "pallet"),
                                column_of(main_table, column_map, "artikelnr"),
                                column_of(main_table, column_map, "rma_box")};
-    const ArticleGroups groups = group_by_article(main_table, columns);
+    const ArticleGroups groups = group_by_article(main_table, columns, progress);
     const StockBoxes stock(stock_data, groups.articles);
 
     std::vector<part_entry> entries;

@@ -33,6 +33,12 @@ inline void report_progress(Progress& progress, std::uint64_t done, std::uint64_
         throw Stopped();
 }
 
+// Throws Stopped when a stop is requested; for steps that cannot tell how far they are.
+inline void check_stop(const Progress& progress) {
+    if (progress.stop_requested())
+        throw Stopped();
+}
+
 // A Progress that shows nothing and never stops; for callers that follow no progress.
 inline Progress& no_progress() {
     struct Silent final : Progress {

@@ -164,7 +164,7 @@ void SheetCells::drop_merged_cells() {
     std::erase_if(blocks_, [](const std::vector<Raw>& block) { return block.empty(); });
 }
 
-Table SheetCells::build(const std::string& sheet_name) && {
+Table SheetCells::build(const std::string& sheet_name, const Progress& progress) && {
     if (!ordered_)
         sort_by_position();
     if (!merged_.empty())
@@ -207,6 +207,7 @@ Table SheetCells::build(const std::string& sheet_name) && {
     bool in_header = true;
     previous_row = header_row;
     for (auto& block : blocks_) {
+        check_stop(progress);
         for (const Raw& raw : block) {
             if (raw.row != previous_row) {
                 in_header = false;

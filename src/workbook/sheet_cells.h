@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_reference.h"
+#include "progress.h"
 #include "reader_limits.h"
 #include "shared_strings.h"
 #include "table.h"
@@ -34,7 +35,8 @@ class SheetCells {
     // data row; the columns reach from the leftmost to the rightmost cell. A later cell at the
     // position of an earlier one replaces it. Fails with "Worksheet '<name>' is empty" when there
     // is no data row, and when the table would exceed the cell limit.
-    Table build(const std::string& sheet_name) &&;
+    // Throws Stopped when progress asks for a stop while the table is built.
+    Table build(const std::string& sheet_name, const Progress& progress) &&;
 
   private:
     enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text };

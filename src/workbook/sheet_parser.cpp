@@ -104,7 +104,7 @@ std::optional<Table> read_worksheet(ZipPackage& package, const std::string& part
     try {
         if (sheet_parser() == SheetParser::tokenizer) {
             if (auto cells = tokenize_sheet(stream, context, limits, progress)) {
-                Table table = std::move(*cells).build(sheet_name);
+                Table table = std::move(*cells).build(sheet_name, progress);
                 report_progress(progress, stream.bytes_read(), stream.bytes_read());
                 return table;
             }
@@ -112,7 +112,7 @@ std::optional<Table> read_worksheet(ZipPackage& package, const std::string& part
         }
         SheetContent content(context, limits);
         parse_sheet_with_expat(stream, content, limits.xml_depth, progress);
-        Table table = std::move(content).take_cells().build(sheet_name);
+        Table table = std::move(content).take_cells().build(sheet_name, progress);
         report_progress(progress, stream.bytes_read(), stream.bytes_read());
         return table;
     } catch (const NotAWorksheet&) {

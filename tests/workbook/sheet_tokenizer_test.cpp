@@ -52,7 +52,7 @@ struct Context {
 // The table as one text: where it stands, its headers and its rows; or how reading ended.
 std::string shown(SheetContent&& content) {
     try {
-        const Table table = std::move(content).take_cells().build("S");
+        const Table table = std::move(content).take_cells().build("S", no_progress());
         std::string out = "at " + std::to_string(table.header_row_number) + "/" +
                           std::to_string(table.first_column) + " |";
         for (const auto& header : table.headers)
