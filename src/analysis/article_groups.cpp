@@ -143,6 +143,8 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
 
     groups.rows.reserve(row_count);
     for (std::size_t i = 0; i < row_count; ++i) {
+        if (i % kRowsPerStopCheck == 0)
+            check_stop(progress);
         if (i == 0 || !same_article(sorted[i - 1], sorted[i])) {
             groups.articles.push_back(sorted[i].article());
             groups.start.push_back(i);
