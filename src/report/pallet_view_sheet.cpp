@@ -202,7 +202,7 @@ Measures measure_in_slices(const report_rows& rows, Progress& progress, std::siz
 // Each column as wide as its longest text, within bounds that keep the sheet readable, and
 // the bytes of all texts. The widths head the sheet, so they are measured before it is
 // written.
-void measure(const report_rows& rows, WorkbookSheet& spec, Progress& progress, unsigned threads) {
+void measure(const report_rows& rows, WorkbookSheet& layout, Progress& progress, unsigned threads) {
     const std::size_t slices = std::clamp<std::size_t>(rows.size() / kRowsPerSlice, 1, threads);
     Measures whole = slices == 1 ? measure_rows(rows, 0, rows.size(),
                                                 [&](std::size_t n) {
@@ -214,11 +214,11 @@ void measure(const report_rows& rows, WorkbookSheet& spec, Progress& progress, u
     for (std::size_t col = 0; col < kHeaders.size(); ++col) {
         whole.widen(col, std::strlen(kHeaders[col]));
     }
-    spec.widths.clear();
+    layout.widths.clear();
     for (const std::size_t width : whole.widths) {
-        spec.widths.push_back(static_cast<double>(std::min(width + 2, kMaxColumnWidth)));
+        layout.widths.push_back(static_cast<double>(std::min(width + 2, kMaxColumnWidth)));
     }
-    spec.text_xml_bytes_bound = whole.bytes;
+    layout.text_xml_bytes_bound = whole.bytes;
 }
 
 }  // namespace

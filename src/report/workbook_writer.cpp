@@ -99,9 +99,9 @@ bool needs_no_work(std::string_view text) {
 // Writes one sheet's XML in chunks to the compressor, numbering styles on first use.
 class SheetXml {
   public:
-    SheetXml(const WorkbookSheet& spec, bool active, StyleTable& styles, const XmlSink& sink)
-        : spec_(spec), styles_(styles), sink_(sink), cells_(spec.headers.size()) {
-        for (std::size_t col = 0; col < spec.headers.size(); ++col) {
+    SheetXml(const WorkbookSheet& layout, bool active, StyleTable& styles, const XmlSink& sink)
+        : layout_(layout), styles_(styles), sink_(sink), cells_(layout.headers.size()) {
+        for (std::size_t col = 0; col < layout.headers.size(); ++col) {
             letters_.push_back(column_letters(col));
         }
         out_.reserve(kChunkBytes + kChunkBytes / 16);
@@ -109,7 +109,7 @@ class SheetXml {
     }
 
     void write_rows(Progress& progress, std::uint64_t& done, std::uint64_t total) {
-        SheetRows& rows = *spec_.rows;
+        SheetRows& rows = *layout_.rows;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i % kRowsPerProgress == 0) {
                 report_progress(progress, done, total);
@@ -141,7 +141,7 @@ class SheetXml {
 
   private:
     std::string range() const {
-        return "A1:" + letters_.back() + std::to_string(spec_.rows->size() + 1);
+        return "A1:" + letters_.back() + std::to_string(layout_.rows->size() + 1);
     }
 
     void write_head(bool active) {
@@ -159,16 +159,16 @@ class SheetXml {
             "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
             "state=\"frozen\"/><selection pane=\"bottomLeft\"/></sheetView></sheetViews>"
             "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
-        for (std::size_t col = 0; col < spec_.widths.size(); ++col) {
+        for (std::size_t col = 0; col < layout_.widths.size(); ++col) {
             const std::string n = std::to_string(col + 1);
             out_ += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"";
-            append_number(out_, column_width(spec_.widths[col]));
+            append_number(out_, column_width(layout_.widths[col]));
             out_ += "\" customWidth=\"1\"/>";
         }
         out_ += "</cols><sheetData><row r=\"1\">";
         const int bold = styles_.index_of(CellStyle{.bold = true});
-        for (std::size_t col = 0; col < spec_.headers.size(); ++col) {
-            write_text(col, 1, bold, spec_.headers[col]);
+        for (std::size_t col = 0; col < layout_.headers.size(); ++col) {
+            write_text(col, 1, bold, layout_.headers[col]);
         }
         out_ += "</row>";
     }
@@ -290,7 +290,7 @@ class SheetXml {
         out_ += "</t></is></c>";
     }
 
-    const WorkbookSheet& spec_;
+    const WorkbookSheet& layout_;
     StyleTable& styles_;
     const XmlSink& sink_;
     std::vector<SheetCell> cells_;
@@ -326,11 +326,11 @@ std::uint64_t cell_xml_bytes_bound(std::string_view text) {
 
 namespace {
 
-bool may_exceed_zip32(const WorkbookSheet& spec) {
-    const std::uint64_t columns = spec.headers.size();
-    const std::uint64_t rows = spec.rows->size() + 1;
+bool may_exceed_zip32(const WorkbookSheet& layout) {
+    const std::uint64_t columns = layout.headers.size();
+    const std::uint64_t rows = layout.rows->size() + 1;
     const std::uint64_t bound =
-        4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) + spec.text_xml_bytes_bound;
+        4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) + layout.text_xml_bytes_bound;
     return bound >= kZip32Limit;
 }
 
