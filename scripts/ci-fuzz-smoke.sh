@@ -38,7 +38,7 @@ for book in "$reader_seeds"/*; do
         if [ -s "$sheet_seeds/part" ] && [ "$(stat -c %s "$sheet_seeds/part")" -lt 65536 ]; then
             mv "$sheet_seeds/part" "$sheet_seeds/$(sha1sum "$sheet_seeds/part" | cut -c1-40)"
         fi
-    done
+    done || true  # a book without worksheet parts (or no zip at all) gives no seed
 done
 rm -f "$sheet_seeds/part"
 
