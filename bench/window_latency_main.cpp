@@ -21,7 +21,7 @@
 namespace {
 
 // Answers every dialog at once (no to the summary) and counts them.
-class silent_desktop final : public yov::desktop_services {
+class silent_desktop final : public yov::DesktopServices {
   public:
     int dialogs = 0;
     QString get_open_file_name(QWidget*, const QString&, const QStringList&) override { return {}; }

@@ -6,16 +6,16 @@
 
 namespace yov {
 
-enum class run_button { main_file_btn, stock_file_btn, run_btn };
+enum class RunButton { main_file_btn, stock_file_btn, run_btn };
 
 // What the analysis run needs of a front end: the window, the console, or a test's recorder.
-class analysis_view {
+class AnalysisView {
   public:
-    virtual ~analysis_view() = default;
+    virtual ~AnalysisView() = default;
 
     // The status line: text and a palette colour key ("warning", "success", "accent").
     virtual void set_status(std::string_view text, std::string_view color_key) = 0;
-    virtual void set_button_enabled(run_button button, bool enabled) = 0;
+    virtual void set_button_enabled(RunButton button, bool enabled) = 0;
     // The background of START ANALYSIS, as a palette colour key.
     virtual void set_run_button_background(std::string_view color_key) = 0;
     // Lets the toolkit handle queued repaints and input, then returns.

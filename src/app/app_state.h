@@ -7,7 +7,7 @@ namespace yov {
 
 // The selection and the export folder. A run takes a copy when it starts, so a selection
 // changed or cleared meanwhile does not reach it.
-struct app_state {
+struct AppState {
     std::optional<std::string> main_file;
     std::optional<std::string> stock_file;
     std::string output_path;

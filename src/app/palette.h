@@ -5,14 +5,14 @@
 
 namespace yov {
 
-struct palette_color {
+struct PaletteColor {
     std::string_view key;
     std::string_view value;
 };
 
 // The window palette `colors`: colour key to "#rrggbb". Keys that share a value stay distinct,
 // since each serves its own role.
-inline constexpr std::array<palette_color, 11> colors{{
+inline constexpr std::array<PaletteColor, 11> colors{{
     {"bg_main", "#ffb347"},
     {"bg_secondary", "#ff8c42"},
     {"bg_card", "#ffffff"},
@@ -29,7 +29,8 @@ inline constexpr std::array<palette_color, 11> colors{{
 // The colour text of a palette key; the empty text for an unknown key.
 constexpr std::string_view color_value(std::string_view key) {
     for (const auto& c : colors) {
-        if (c.key == key) return c.value;
+        if (c.key == key)
+            return c.value;
     }
     return {};
 }

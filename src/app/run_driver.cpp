@@ -82,25 +82,25 @@ std::string column_detection_message(const std::string& missing, const Table& ta
 // whether the user asked for a stop.
 class StageProgress final : public Progress {
   public:
-    StageProgress(analysis_view& view, std::string_view stage) : view_(view), stage_(stage) {}
+    StageProgress(AnalysisView& view, std::string_view stage) : view_(view), stage_(stage) {}
     void advance(std::uint64_t done, std::uint64_t total) override {
         view_.set_progress(stage_, done, total);
     }
     bool stop_requested() const override { return view_.stop_requested(); }
 
   private:
-    analysis_view& view_;
+    AnalysisView& view_;
     std::string_view stage_;
 };
 
-void show_status(analysis_view& view, std::string_view text) {
+void show_status(AnalysisView& view, std::string_view text) {
     view.set_status(text, "warning");
     view.process_pending_events();
 }
 
 // Stock problems never stop a run: they are reported and the run goes on with an empty index.
 // read_ahead, when there is one, has been reading stock_file since the run started.
-StockData load_stock(const std::optional<std::string>& stock_file, analysis_view& view,
+StockData load_stock(const std::optional<std::string>& stock_file, AnalysisView& view,
                      std::ostream& out, WorkbookReadAhead* read_ahead) {
     StockData stock_data;
     if (!file_exists(stock_file))
@@ -168,17 +168,17 @@ std::string no_report_message(const std::vector<part_entry>& entries,
     return message;
 }
 
-void set_buttons(analysis_view& view, bool enabled, std::string_view run_background) {
-    view.set_button_enabled(run_button::main_file_btn, enabled);
-    view.set_button_enabled(run_button::stock_file_btn, enabled);
-    view.set_button_enabled(run_button::run_btn, enabled);
+void set_buttons(AnalysisView& view, bool enabled, std::string_view run_background) {
+    view.set_button_enabled(RunButton::main_file_btn, enabled);
+    view.set_button_enabled(RunButton::stock_file_btn, enabled);
+    view.set_button_enabled(RunButton::run_btn, enabled);
     view.set_run_button_background(run_background);
 }
 
 // Everything between disabling and re-enabling the buttons, on the selection taken when the
 // run started: a front end may clear its own selection while the run goes on.
-run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostream& out,
-                        std::ostream& err) {
+RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& out,
+                       std::ostream& err) {
     show_status(view, "⏳ Processing... Detecting column names...");
     std::optional<WorkbookReadAhead> stock_read;
     if (file_exists(state.stock_file))
@@ -190,7 +190,7 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
     if (!missing.empty()) {
         view.set_status("❌ Analysis failed", "accent");
         view.show_error("Column Detection Failed", column_detection_message(missing, main_table));
-        return {run_outcome::kind::column_detection, std::nullopt};
+        return {RunOutcome::Kind::column_detection, std::nullopt};
     }
 
     const StockData stock_data =
@@ -216,29 +216,29 @@ run_outcome guarded_run(const app_state& state, analysis_view& view, std::ostrea
             summary_message(all_parts_for_print, skipped_rows.size(), state.output_path))) {
         view.open_folder(state.output_path);
     }
-    return {run_outcome::kind::completed, std::move(report_path)};
+    return {RunOutcome::Kind::completed, std::move(report_path)};
 }
 
 }  // namespace
 
-run_outcome run_analysis(const app_state& selection, analysis_view& view, std::ostream& out,
-                         std::ostream& err) {
-    const app_state state = selection;
+RunOutcome run_analysis(const AppState& selection, AnalysisView& view, std::ostream& out,
+                        std::ostream& err) {
+    const AppState state = selection;
     if (!state.main_file || state.main_file->empty()) {
         view.show_warning("No File Selected", "Please select at least the main inventory file.");
-        return {run_outcome::kind::refused, std::nullopt};
+        return {RunOutcome::Kind::refused, std::nullopt};
     }
     if (!file_exists(state.main_file)) {
         view.show_error("File Not Found", "Main inventory file does not exist.");
-        return {run_outcome::kind::refused, std::nullopt};
+        return {RunOutcome::Kind::refused, std::nullopt};
     }
 
     set_buttons(view, false, "bg_secondary");
-    run_outcome outcome{run_outcome::kind::failed, std::nullopt};
+    RunOutcome outcome{RunOutcome::Kind::failed, std::nullopt};
     try {
         outcome = guarded_run(state, view, out, err);
     } catch (const Stopped&) {
-        outcome = {run_outcome::kind::stopped, std::nullopt};
+        outcome = {RunOutcome::Kind::stopped, std::nullopt};
     } catch (...) {
         const std::string message = current_failure_message();
         view.set_status("❌ Analysis failed", "accent");

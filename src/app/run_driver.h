@@ -9,15 +9,15 @@
 
 namespace yov {
 
-struct run_outcome {
-    enum class kind {
+struct RunOutcome {
+    enum class Kind {
         refused,           // no main file selected, or it is gone: nothing was touched
         column_detection,  // a required main column was not detected
         failed,            // the failure path: "Analysis Failed"
         completed,
         stopped,  // the user asked for a stop: no report, no dialog
     };
-    kind result = kind::refused;
+    Kind result = Kind::refused;
     std::optional<std::string> report_path;  // the written report, on completion
 };
 
@@ -25,7 +25,7 @@ struct run_outcome {
 // from state when it starts, reports through view on the calling thread, writes diagnostics
 // to out and the report writer's trace to err. Handles every failure itself; the outcome tells
 // front ends how the run ended, stopped when view asked for a stop.
-run_outcome run_analysis(const app_state& state, analysis_view& view, std::ostream& out,
-                         std::ostream& err);
+RunOutcome run_analysis(const AppState& state, AnalysisView& view, std::ostream& out,
+                        std::ostream& err);
 
 }  // namespace yov

@@ -36,8 +36,8 @@ bool take_value(const std::vector<std::string>& args, std::size_t& i, std::strin
 
 }  // namespace
 
-parsed_arguments parse_arguments(const std::vector<std::string>& args) {
-    run_arguments run;
+ParsedArguments parse_arguments(const std::vector<std::string>& args) {
+    RunArguments run;
     std::optional<std::string> main_file;
     std::string reason;
     bool options_ended = false;
@@ -50,9 +50,9 @@ parsed_arguments parse_arguments(const std::vector<std::string>& args) {
                 continue;
             }
             if (arg == "--help" || arg == "-h")
-                return help_request{};
+                return HelpRequest{};
             if (arg == "--version")
-                return version_request{};
+                return VersionRequest{};
             const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
             const std::string name = arg.substr(0, equals);
             std::optional<std::string> inline_value;
@@ -62,19 +62,19 @@ parsed_arguments parse_arguments(const std::vector<std::string>& args) {
                                                : name == "--out" ? &run.output_folder
                                                                  : nullptr;
             if (slot == nullptr)
-                return usage_error{"unknown option " + arg};
+                return UsageError{"unknown option " + arg};
             if (!take_value(args, i, name, inline_value, *slot, reason))
-                return usage_error{reason};
+                return UsageError{reason};
         } else if (main_file) {
-            return usage_error{"more than one main inventory workbook given"};
+            return UsageError{"more than one main inventory workbook given"};
         } else if (arg.empty()) {
-            return usage_error{"the main inventory workbook is an empty path"};
+            return UsageError{"the main inventory workbook is an empty path"};
         } else {
             main_file = arg;
         }
     }
     if (!main_file)
-        return usage_error{"no main inventory workbook given"};
+        return UsageError{"no main inventory workbook given"};
     run.main_file = *main_file;
     return run;
 }

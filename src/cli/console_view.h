@@ -13,13 +13,13 @@ namespace yov::cli {
 // err as "title: message", the progress of a stage to bar when there is one. It has no buttons
 // and no events, never asks (every question is answered no) and so never opens a folder. A
 // stop is requested once SIGINT or SIGTERM came (see stop_signals.h).
-class console_view final : public analysis_view {
+class ConsoleView final : public AnalysisView {
   public:
-    console_view(std::ostream& out, std::ostream& err, progress_bar* bar = nullptr)
+    ConsoleView(std::ostream& out, std::ostream& err, ProgressBar* bar = nullptr)
         : out_(out), err_(err), bar_(bar) {}
 
     void set_status(std::string_view text, std::string_view color_key) override;
-    void set_button_enabled(run_button button, bool enabled) override;
+    void set_button_enabled(RunButton button, bool enabled) override;
     void set_run_button_background(std::string_view color_key) override;
     void process_pending_events() override;
     void show_warning(std::string_view title, std::string_view message) override;
@@ -32,7 +32,7 @@ class console_view final : public analysis_view {
   private:
     std::ostream& out_;
     std::ostream& err_;
-    progress_bar* bar_;
+    ProgressBar* bar_;
 };
 
 }  // namespace yov::cli

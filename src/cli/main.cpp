@@ -54,19 +54,19 @@ bool standard_output_written() {
     return false;
 }
 
-int exit_code(const run_outcome& outcome) {
-    if (outcome.result == run_outcome::kind::stopped) {
+int exit_code(const RunOutcome& outcome) {
+    if (outcome.result == RunOutcome::Kind::stopped) {
         // As a shell reports a program ended by the signal.
         return 128 + cli::stop_signal_received();
     }
-    return outcome.result == run_outcome::kind::completed && outcome.report_path ? 0 : 1;
+    return outcome.result == RunOutcome::Kind::completed && outcome.report_path ? 0 : 1;
 }
 
-int run(const cli::run_arguments& args) {
+int run(const cli::RunArguments& args) {
     if (args.stock_file && stock_file_missing(*args.stock_file))
         return wrong_arguments("the stock pile workbook does not exist: " + *args.stock_file);
 
-    app_state state;
+    AppState state;
     state.main_file = args.main_file;
     state.stock_file = args.stock_file;
     // Absolute, so that the summary and the last line name the folder and report wherever the
@@ -80,8 +80,8 @@ int run(const cli::run_arguments& args) {
     cli::catch_stop_signals();
     // The bar is drawn only on a terminal, so that what a script reads stays as it was; the
     // output streams then clear it before anything else is written.
-    std::optional<cli::progress_bar> bar;
-    std::optional<cli::clearing_buffer> out_buffer, err_buffer;
+    std::optional<cli::ProgressBar> bar;
+    std::optional<cli::ClearingBuffer> out_buffer, err_buffer;
     std::ostream* out = &std::cout;
     std::ostream* err = &std::cerr;
     std::optional<std::ostream> clearing_out, clearing_err;
@@ -93,8 +93,8 @@ int run(const cli::run_arguments& args) {
         err = &clearing_err.emplace(&*err_buffer);
     }
 
-    cli::console_view view(*out, *err, bar ? &*bar : nullptr);
-    const run_outcome outcome = run_analysis(state, view, *out, *err);
+    cli::ConsoleView view(*out, *err, bar ? &*bar : nullptr);
+    const RunOutcome outcome = run_analysis(state, view, *out, *err);
     if (bar)
         bar->clear();
     const int code = exit_code(outcome);
@@ -108,16 +108,16 @@ int run(const cli::run_arguments& args) {
 
 int main(int argc, char** argv) {
     use_utf8_console();
-    const cli::parsed_arguments parsed = cli::parse_arguments(utf8_arguments(argc, argv));
+    const cli::ParsedArguments parsed = cli::parse_arguments(utf8_arguments(argc, argv));
     int code = 0;
-    if (std::holds_alternative<cli::help_request>(parsed)) {
+    if (std::holds_alternative<cli::HelpRequest>(parsed)) {
         std::cout << cli::usage_text();
-    } else if (std::holds_alternative<cli::version_request>(parsed)) {
+    } else if (std::holds_alternative<cli::VersionRequest>(parsed)) {
         std::cout << "yov-analyze (PalletView) " << YOV_VERSION << '\n';
-    } else if (const auto* error = std::get_if<cli::usage_error>(&parsed)) {
+    } else if (const auto* error = std::get_if<cli::UsageError>(&parsed)) {
         code = wrong_arguments(error->reason);
     } else {
-        code = run(std::get<cli::run_arguments>(parsed));
+        code = run(std::get<cli::RunArguments>(parsed));
     }
     if (!standard_output_written() && code == 0)
         code = 1;

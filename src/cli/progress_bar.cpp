@@ -26,7 +26,7 @@ std::string line_of(std::string_view stage, std::uint64_t done, std::uint64_t to
 
 }  // namespace
 
-void progress_bar::show(std::string_view stage, std::uint64_t done, std::uint64_t total) {
+void ProgressBar::show(std::string_view stage, std::uint64_t done, std::uint64_t total) {
     const std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     // The end of a stage is always drawn, so that a fast stage does not seem to stop short.
@@ -45,7 +45,7 @@ void progress_bar::show(std::string_view stage, std::uint64_t done, std::uint64_
     drawn_width_ = line.size();
 }
 
-void progress_bar::clear() {
+void ProgressBar::clear() {
     const std::lock_guard lock(mutex_);
     if (drawn_width_ == 0)
         return;
@@ -58,24 +58,24 @@ void progress_bar::clear() {
     stage_.clear();
 }
 
-void progress_bar::write(const std::string& text) {
+void ProgressBar::write(const std::string& text) {
     terminal_.sputn(text.data(), static_cast<std::streamsize>(text.size()));
     terminal_.pubsync();
 }
 
-clearing_buffer::int_type clearing_buffer::overflow(int_type c) {
+ClearingBuffer::int_type ClearingBuffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return traits_type::not_eof(c);
     bar_.clear();
     return target_.sputc(traits_type::to_char_type(c));
 }
 
-std::streamsize clearing_buffer::xsputn(const char* text, std::streamsize count) {
+std::streamsize ClearingBuffer::xsputn(const char* text, std::streamsize count) {
     bar_.clear();
     return target_.sputn(text, count);
 }
 
-int clearing_buffer::sync() {
+int ClearingBuffer::sync() {
     return target_.pubsync();
 }
 

@@ -12,9 +12,9 @@ namespace yov::cli {
 
 // One line on a terminal that shows the current stage and how far it is ("Matching sets
 // [#####-----]  50%"), redrawn in place at most five times a second.
-class progress_bar {
+class ProgressBar {
   public:
-    explicit progress_bar(std::streambuf& terminal) : terminal_(terminal) {}
+    explicit ProgressBar(std::streambuf& terminal) : terminal_(terminal) {}
 
     // Draws done of total for stage (no percent while total is 0); skipped when the line was
     // drawn less than a fifth of a second ago and the stage is the same. Any thread.
@@ -33,9 +33,9 @@ class progress_bar {
 };
 
 // Passes everything written to target, clearing the progress bar first.
-class clearing_buffer final : public std::streambuf {
+class ClearingBuffer final : public std::streambuf {
   public:
-    clearing_buffer(std::streambuf& target, progress_bar& bar) : target_(target), bar_(bar) {}
+    ClearingBuffer(std::streambuf& target, ProgressBar& bar) : target_(target), bar_(bar) {}
 
   protected:
     int_type overflow(int_type c) override;
@@ -44,7 +44,7 @@ class clearing_buffer final : public std::streambuf {
 
   private:
     std::streambuf& target_;
-    progress_bar& bar_;
+    ProgressBar& bar_;
 };
 
 }  // namespace yov::cli

@@ -17,7 +17,7 @@ namespace yov::test {
 // "disable <button>" / "enable <button>", "background <colour>", "events",
 // "warning <title>: <message>", "error <title>: <message>", "ask <title>: <message>",
 // "open <path>".
-class recording_view final : public analysis_view {
+class recording_view final : public AnalysisView {
   public:
     std::vector<std::string> calls;
     bool answer = false;
@@ -34,7 +34,7 @@ class recording_view final : public analysis_view {
     void set_status(std::string_view text, std::string_view color_key) override {
         record("status ", color_key, ": ", text);
     }
-    void set_button_enabled(run_button button, bool enabled) override {
+    void set_button_enabled(RunButton button, bool enabled) override {
         record(enabled ? "enable " : "disable ", name(button));
     }
     void set_run_button_background(std::string_view color_key) override {
@@ -87,13 +87,13 @@ class recording_view final : public analysis_view {
         calls.push_back(std::move(line));
     }
 
-    static std::string_view name(run_button button) {
+    static std::string_view name(RunButton button) {
         switch (button) {
-            case run_button::main_file_btn:
+            case RunButton::main_file_btn:
                 return "main_file_btn";
-            case run_button::stock_file_btn:
+            case RunButton::stock_file_btn:
                 return "stock_file_btn";
-            case run_button::run_btn:
+            case RunButton::run_btn:
                 return "run_btn";
         }
         return "?";

@@ -94,7 +94,7 @@ class RunDriverTest : public ::testing::Test {
         state.output_path = export_path;
     }
 
-    run_outcome run() { return run_analysis(state, view, out, err); }
+    RunOutcome run() { return run_analysis(state, view, out, err); }
 
     // The run got past the selection checks: buttons disabled first, restored last.
     void expect_buttons_framed() const {
@@ -116,7 +116,7 @@ class RunDriverTest : public ::testing::Test {
     const std::string main_path = dir.file("inventory.xlsx");
     const std::string stock_path = dir.file("stock.xlsx");
     const std::string export_path = (dir.path() / "export" / "nested").string();
-    app_state state;
+    AppState state;
     test::recording_view view;
     std::ostringstream out;
     std::ostringstream err;
@@ -136,8 +136,8 @@ TEST_F(RunDriverTest, RefusesWithoutAnExistingMainFileAndTouchesNothing) {
         SCOPED_TRACE(c.main_file.value_or("(unset)"));
         view.calls.clear();
         state.main_file = c.main_file;
-        const run_outcome outcome = run();
-        EXPECT_EQ(outcome.result, run_outcome::kind::refused);
+        const RunOutcome outcome = run();
+        EXPECT_EQ(outcome.result, RunOutcome::Kind::refused);
         EXPECT_FALSE(outcome.report_path);
         EXPECT_THAT(view.calls, ElementsAre(c.call));
     }
@@ -146,9 +146,9 @@ TEST_F(RunDriverTest, RefusesWithoutAnExistingMainFileAndTouchesNothing) {
 }
 
 TEST_F(RunDriverTest, CompletedRunReportsEveryStageAndCountsStockBoxesInOrange) {
-    const run_outcome outcome = run();
+    const RunOutcome outcome = run();
 
-    ASSERT_EQ(outcome.result, run_outcome::kind::completed);
+    ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
     ASSERT_TRUE(outcome.report_path);
     EXPECT_TRUE(fs::is_regular_file(*outcome.report_path));
     EXPECT_EQ(fs::path(*outcome.report_path).parent_path(), fs::path(export_path));
@@ -168,7 +168,7 @@ TEST_F(RunDriverTest, OnlyAYesOpensTheExportFolder) {
         SCOPED_TRACE(answer);
         view.calls.clear();
         view.answer = answer;
-        EXPECT_EQ(run().result, run_outcome::kind::completed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::completed);
         expect_buttons_framed();
         const auto inner = inner_calls();
         ASSERT_THAT(inner, SizeIs(answer ? 11u : 10u));
@@ -185,9 +185,9 @@ TEST_F(RunDriverTest, FailureToOpenTheFolderFailsTheRunButKeepsTheReport) {
     view.answer = true;
     view.open_failure = "No file manager available";
 
-    const run_outcome outcome = run();
+    const RunOutcome outcome = run();
 
-    EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+    EXPECT_EQ(outcome.result, RunOutcome::Kind::failed);
     expect_buttons_framed();
     const auto inner = inner_calls();
     ASSERT_THAT(inner, SizeIs(13u));
@@ -204,9 +204,9 @@ TEST_F(RunDriverTest, MissingMainColumnsStopTheRunWithEveryHeaderListed) {
     test::write_xlsx(main_path,
                      {{T("Menge"), T("Artikelnr"), T(" Omschrijving ")}, {N(1), T("A"), T("x")}});
 
-    const run_outcome outcome = run();
+    const RunOutcome outcome = run();
 
-    EXPECT_EQ(outcome.result, run_outcome::kind::column_detection);
+    EXPECT_EQ(outcome.result, RunOutcome::Kind::column_detection);
     EXPECT_FALSE(outcome.report_path);
     expect_buttons_framed();
     // The status line says the run failed, as on the failure path.
@@ -246,7 +246,7 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
         out.str("");
         c.arrange(*this);
 
-        EXPECT_EQ(run().result, run_outcome::kind::completed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::completed);
 
         expect_buttons_framed();
         const auto inner = inner_calls();
@@ -269,7 +269,7 @@ TEST_F(RunDriverTest, StockFileGoneBeforeTheRunIsPassedOverInSilence) {
 
     view.calls.clear();
     state.stock_file = dir.file("gone.xlsx");
-    EXPECT_EQ(run().result, run_outcome::kind::completed);
+    EXPECT_EQ(run().result, RunOutcome::Kind::completed);
 
     EXPECT_EQ(view.calls, without_stock);
     EXPECT_THAT(view.calls, Not(::testing::Contains(kLoadingStock)));
@@ -301,7 +301,7 @@ TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenTh
         view.calls.clear();
         out.str("");
 
-        ASSERT_EQ(run().result, run_outcome::kind::completed);
+        ASSERT_EQ(run().result, RunOutcome::Kind::completed);
         const int white = c.skipped == 0 ? 0 : 1;
         EXPECT_THAT(view.calls, ::testing::Contains(
                                     summary(2, 0, 0, 0, white, 2 + white, c.skipped, export_path)));
@@ -325,7 +325,7 @@ TEST_F(RunDriverTest, TitleRowsAboveTheHeadersOfBothWorkbooksArePassedOver) {
                                   {T("Artikelnr"), T("RMA Box"), T("Locatie")},
                                   {T("D"), T("3/3"), T("L9")}});
 
-    ASSERT_EQ(run().result, run_outcome::kind::completed);
+    ASSERT_EQ(run().result, RunOutcome::Kind::completed);
     EXPECT_THAT(view.calls, ::testing::Contains(summary(0, 0, 3, 0, 0, 3, 0, export_path)));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:\n  1. 'Pallet'\n"));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:\n  1. 'Artikelnr'\n"));
@@ -343,8 +343,8 @@ TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
                                  {T("P1"), T("A"), T("01/2")}});
     state.stock_file.reset();
 
-    const run_outcome outcome = run();
-    ASSERT_EQ(outcome.result, run_outcome::kind::completed);
+    const RunOutcome outcome = run();
+    ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
     const test::InspectedWorkbook report = test::inspect_xlsx(*outcome.report_path);
     ASSERT_TRUE(report.ok);
     EXPECT_EQ(report.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
@@ -399,7 +399,7 @@ TEST_F(RunDriverTest, NoReportRowTellsTheReasonsOfTheRowsNotUsed) {
         test::write_xlsx(main_path, rows);
         view.calls.clear();
 
-        EXPECT_EQ(run().result, run_outcome::kind::failed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::failed);
         EXPECT_THAT(view.calls, ::testing::Contains("error Analysis Failed: Error during "
                                                     "analysis:\n\n" +
                                                     c.message));
@@ -411,9 +411,9 @@ TEST_F(RunDriverTest, NoValidBoxFailsTheRunAfterTheExportFolderIsCreated) {
                                  {T("P1"), T("A"), T("0/3")},
                                  {T("P1"), T("B"), N(0.5)}});
 
-    const run_outcome outcome = run();
+    const RunOutcome outcome = run();
 
-    EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+    EXPECT_EQ(outcome.result, RunOutcome::Kind::failed);
     EXPECT_FALSE(outcome.report_path);
     expect_buttons_framed();
     const auto inner = inner_calls();
@@ -446,7 +446,7 @@ TEST_F(RunDriverTest, MainWorkbookFailuresEndOnTheFailurePath) {
         view = test::recording_view{};
         c.arrange(*this);
 
-        EXPECT_EQ(run().result, run_outcome::kind::failed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::failed);
 
         expect_buttons_framed();
         const auto inner = inner_calls();
@@ -467,7 +467,7 @@ TEST_F(RunDriverTest, ExportFolderThatCannotBeCreatedFailsWithTheReasonAndLosesN
         view.calls.clear();
         state.output_path = folder.string();
 
-        EXPECT_EQ(run().result, run_outcome::kind::failed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::failed);
 
         expect_buttons_framed();
         const auto inner = inner_calls();
@@ -486,7 +486,7 @@ TEST_F(RunDriverTest, ExportFolderThatCannotBeCreatedFailsWithTheReasonAndLosesN
 // The stock workbook is read while the main one is: its progress still reaches the view under
 // the stock stage, and a stop during the main read ends the run before any stock stage.
 TEST_F(RunDriverTest, TheStockReadStartedEarlyReportsInItsStageAndStopsWithTheRun) {
-    EXPECT_EQ(run().result, run_outcome::kind::completed);
+    EXPECT_EQ(run().result, RunOutcome::Kind::completed);
     ASSERT_TRUE(view.progress.contains("Reading stock pile"));
     const auto [done, total] = view.progress.find("Reading stock pile")->second;
     EXPECT_GT(total, 0u);
@@ -497,7 +497,7 @@ TEST_F(RunDriverTest, TheStockReadStartedEarlyReportsInItsStageAndStopsWithTheRu
         if (stage == "Reading main workbook")
             view.stop = true;
     };
-    EXPECT_EQ(run().result, run_outcome::kind::stopped);
+    EXPECT_EQ(run().result, RunOutcome::Kind::stopped);
     expect_buttons_framed();
     EXPECT_THAT(inner_calls(), ElementsAre(kDetecting, "events"));
     EXPECT_FALSE(view.progress.contains("Reading stock pile"));
@@ -522,10 +522,10 @@ TEST_F(RunDriverTest, NoFailureEscapesTheRun) {
                 c.fail();
         };
 
-        run_outcome outcome;
+        RunOutcome outcome;
         EXPECT_NO_THROW(outcome = run());
 
-        EXPECT_EQ(outcome.result, run_outcome::kind::failed);
+        EXPECT_EQ(outcome.result, RunOutcome::Kind::failed);
         expect_buttons_framed();
         EXPECT_THAT(view.calls, ::testing::Contains("error Analysis Failed: Error during "
                                                     "analysis:\n\n" +
@@ -541,9 +541,9 @@ TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
         view = test::recording_view{};
         view.during_events = [this, n](int events) {
             if (events == n)
-                state = app_state{std::nullopt, dir.file("other.xlsx"), state.output_path};
+                state = AppState{std::nullopt, dir.file("other.xlsx"), state.output_path};
         };
-        EXPECT_EQ(run().result, run_outcome::kind::completed);
+        EXPECT_EQ(run().result, RunOutcome::Kind::completed);
         EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 3, 1, 1, 9, 1, export_path)));
         state.main_file = main_path;
         state.stock_file = stock_path;
@@ -551,7 +551,7 @@ TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
 }
 
 TEST_F(RunDriverTest, EveryStageReportsItsProgressUpToTheWhole) {
-    ASSERT_EQ(run().result, run_outcome::kind::completed);
+    ASSERT_EQ(run().result, RunOutcome::Kind::completed);
     for (const char* stage :
          {"Reading main workbook", "Reading stock pile", "Matching sets", "Writing report"}) {
         SCOPED_TRACE(stage);
@@ -583,9 +583,9 @@ TEST_F(RunDriverTest, AStopInAnyStageEndsTheRunWithoutDialogOrReport) {
                 view.stop = true;
         };
 
-        const run_outcome outcome = run();
+        const RunOutcome outcome = run();
 
-        EXPECT_EQ(outcome.result, run_outcome::kind::stopped);
+        EXPECT_EQ(outcome.result, RunOutcome::Kind::stopped);
         EXPECT_FALSE(outcome.report_path);
         expect_buttons_framed();
         const auto statuses = view.with_prefix("status ");

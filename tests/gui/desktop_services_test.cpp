@@ -47,7 +47,7 @@ class desktop_services_test : public QObject {
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.path().toUtf8());
         const QString dir = QDir::tempPath();
-        const QString said = yov::qt_desktop_services().open_folder(dir);
+        const QString said = yov::QtDesktopServices().open_folder(dir);
         qputenv("PATH", path);
         reason.replace("{dir}", dir);
         if (reason.isEmpty()) {

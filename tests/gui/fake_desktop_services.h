@@ -10,7 +10,7 @@
 namespace yov::test {
 
 // Desktop services that answer from a script and record what the window asked for.
-class fake_desktop_services final : public desktop_services {
+class fake_desktop_services final : public DesktopServices {
   public:
     struct file_request {
         QWidget* parent;

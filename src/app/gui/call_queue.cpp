@@ -4,13 +4,13 @@
 
 namespace yov {
 
-void call_queue::push(std::function<void()> call) {
+void CallQueue::push(std::function<void()> call) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return calls_.size() < capacity_; });
     calls_.push_back(std::move(call));
 }
 
-void call_queue::push_and_wait(std::function<void()> call) {
+void CallQueue::push_and_wait(std::function<void()> call) {
     bool done = false;
     push([&] {
         call();
@@ -22,7 +22,7 @@ void call_queue::push_and_wait(std::function<void()> call) {
     changed_.wait(lock, [&] { return done; });
 }
 
-void call_queue::drain() {
+void CallQueue::drain() {
     std::deque<std::function<void()>> taken;
     {
         const std::lock_guard lock(mutex_);

@@ -10,9 +10,9 @@ namespace yov {
 
 // Calls that a worker thread hands to the window's thread, which carries them out in order
 // when it drains the queue. Bounded: a worker that gets far ahead waits for room.
-class call_queue {
+class CallQueue {
   public:
-    explicit call_queue(std::size_t capacity) : capacity_(capacity) {}
+    explicit CallQueue(std::size_t capacity) : capacity_(capacity) {}
 
     // Adds call at the end; waits while the queue is full.
     void push(std::function<void()> call);

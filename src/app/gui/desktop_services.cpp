@@ -22,26 +22,26 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 
 }  // namespace
 
-QString qt_desktop_services::get_open_file_name(QWidget* parent, const QString& title,
-                                                const QStringList& filters) {
+QString QtDesktopServices::get_open_file_name(QWidget* parent, const QString& title,
+                                              const QStringList& filters) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(";;"));
 }
 
-void qt_desktop_services::warning(QWidget* parent, const QString& title, const QString& message) {
+void QtDesktopServices::warning(QWidget* parent, const QString& title, const QString& message) {
     show_message(parent, QMessageBox::Warning, title, message, QMessageBox::Ok);
 }
 
-void qt_desktop_services::error(QWidget* parent, const QString& title, const QString& message) {
+void QtDesktopServices::error(QWidget* parent, const QString& title, const QString& message) {
     show_message(parent, QMessageBox::Critical, title, message, QMessageBox::Ok);
 }
 
-bool qt_desktop_services::question(QWidget* parent, const QString& title, const QString& message) {
+bool QtDesktopServices::question(QWidget* parent, const QString& title, const QString& message) {
     return show_message(parent, QMessageBox::Question, title, message,
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 #ifdef _WIN32
-QString qt_desktop_services::open_folder(const QString& path) {
+QString QtDesktopServices::open_folder(const QString& path) {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {};
     return "The folder " + path + " could not be opened";
@@ -49,7 +49,7 @@ QString qt_desktop_services::open_folder(const QString& path) {
 #else
 // The toolkit starts xdg-open and forgets it, so a desktop without a file manager would go
 // unnoticed: wait for its verdict. It hands the folder on and ends at once when it can.
-QString qt_desktop_services::open_folder(const QString& path) {
+QString QtDesktopServices::open_folder(const QString& path) {
     constexpr int wait_ms = 3000;
     const QString reason = "The folder " + path + " could not be opened: ";
     QProcess opener;

@@ -9,9 +9,9 @@ namespace yov {
 
 // The desktop facilities the window uses beyond its own widgets: file dialogs, message boxes
 // and the file manager. Tests put a scripted stand-in in place of the real ones.
-class desktop_services {
+class DesktopServices {
   public:
-    virtual ~desktop_services() = default;
+    virtual ~DesktopServices() = default;
 
     // A file-open dialog over parent; filters are name-and-pattern texts in the order shown,
     // e.g. "Excel files (*.xlsx)". Gives the chosen path, or the empty text when cancelled.
@@ -28,7 +28,7 @@ class desktop_services {
 };
 
 // The toolkit's own dialogs and the desktop's default action for folders.
-class qt_desktop_services final : public desktop_services {
+class QtDesktopServices final : public DesktopServices {
   public:
     QString get_open_file_name(QWidget* parent, const QString& title,
                                const QStringList& filters) override;

@@ -5,24 +5,24 @@
 
 namespace yov {
 
-file_name_label::file_name_label(QWidget* parent) : QLabel(parent) {
+FileNameLabel::FileNameLabel(QWidget* parent) : QLabel(parent) {
     // The name follows the label's width, never the other way round.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-void file_name_label::show_name(const QString& name, const QString& tooltip) {
+void FileNameLabel::show_name(const QString& name, const QString& tooltip) {
     name_ = name;
     setToolTip(tooltip);
     elide();
 }
 
-void file_name_label::resizeEvent(QResizeEvent* event) {
+void FileNameLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     elide();
 }
 
 // Until the layout has given the label its width there is nothing to measure against.
-void file_name_label::elide() {
+void FileNameLabel::elide() {
     if (!testAttribute(Qt::WA_Resized)) {
         setText(name_);
         return;

@@ -7,12 +7,12 @@ namespace yov {
 
 // A file name label: a name too long for its width is shortened in the middle with "…", so
 // that the start and the extension stay; the label's tooltip then gives the whole path.
-class file_name_label final : public QLabel {
+class FileNameLabel final : public QLabel {
   public:
     // The label's inner space on the left and on the right, as its style sets it.
     static constexpr int pad_x = 15;
 
-    explicit file_name_label(QWidget* parent);
+    explicit FileNameLabel(QWidget* parent);
     // Shows name, shortened to the label's width, with tooltip (empty for none).
     void show_name(const QString& name, const QString& tooltip);
 

@@ -15,9 +15,9 @@ namespace {
 constexpr const char* nominal_margin_property = "nominal_vertical_margin";
 
 // A vertical space that remembers its nominal size.
-class vertical_space final : public QSpacerItem {
+class VerticalSpace final : public QSpacerItem {
   public:
-    explicit vertical_space(int nominal)
+    explicit VerticalSpace(int nominal)
         : QSpacerItem(0, nominal, QSizePolicy::Minimum, QSizePolicy::Fixed), nominal_(nominal) {}
     void scale(double share) {
         changeSize(0, static_cast<int>(std::floor(nominal_ * share)), QSizePolicy::Minimum,
@@ -39,11 +39,11 @@ Layout* make_box(QWidget& frame, int space_x, int space_y) {
 
 void add_vertical_space(QBoxLayout& layout, int nominal) {
     if (nominal > 0)
-        layout.addItem(new vertical_space(nominal));
+        layout.addItem(new VerticalSpace(nominal));
 }
 
 // A widget with its outer x space, aligned across the stack as the options say.
-QHBoxLayout* across(QWidget& widget, const pack_options& options) {
+QHBoxLayout* across(QWidget& widget, const PackOptions& options) {
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
@@ -69,7 +69,7 @@ void scale_spaces(const QList<QLayout*>& layouts, double share) {
             layout->setContentsMargins(m.left(), y, m.right(), y);
         }
         for (int i = 0; i < layout->count(); ++i) {
-            if (auto* space = dynamic_cast<vertical_space*>(layout->itemAt(i)->spacerItem()))
+            if (auto* space = dynamic_cast<VerticalSpace*>(layout->itemAt(i)->spacerItem()))
                 space->scale(share);
         }
         layout->invalidate();
@@ -89,19 +89,19 @@ QHBoxLayout* make_row(QWidget& frame, int space_x, int space_y) {
     return make_box<QHBoxLayout>(frame, space_x, space_y);
 }
 
-void pack_top(QVBoxLayout& stack, QWidget& widget, const pack_options& options) {
+void pack_top(QVBoxLayout& stack, QWidget& widget, const PackOptions& options) {
     add_vertical_space(stack, options.y.before);
     stack.addLayout(across(widget, options), options.expand ? 1 : 0);
     add_vertical_space(stack, options.y.after);
 }
 
-void pack_left(QHBoxLayout& row, QWidget& widget, const pack_options& options) {
+void pack_left(QHBoxLayout& row, QWidget& widget, const PackOptions& options) {
     row.addSpacing(options.x.before);
     row.addWidget(&widget, options.expand ? 1 : 0, Qt::AlignVCenter);
     row.addSpacing(options.x.after);
 }
 
-void pack_bottom(QVBoxLayout& stack, QWidget& widget, const pack_options& options) {
+void pack_bottom(QVBoxLayout& stack, QWidget& widget, const PackOptions& options) {
     stack.addStretch(1);
     pack_top(stack, widget, options);
 }

@@ -8,16 +8,16 @@ class QWidget;
 namespace yov {
 
 // Space left outside a widget in its parent, before and after it along one axis.
-struct outer_pad {
+struct OuterPad {
     int before = 0;
     int after = 0;
 };
 
 // Where a widget goes in its parent's stack or row. Without fill_x or anchor_left a stacked
 // widget is centred across its parent; a widget placed in a row is centred vertically.
-struct pack_options {
-    outer_pad x;
-    outer_pad y;
+struct PackOptions {
+    OuterPad x;
+    OuterPad y;
     bool fill_x = false;
     bool anchor_left = false;
     bool expand = false;
@@ -29,11 +29,11 @@ QVBoxLayout* make_stack(QWidget& frame, int space_x, int space_y);
 QHBoxLayout* make_row(QWidget& frame, int space_x, int space_y);
 
 // Stacks widget below its previous sibling.
-void pack_top(QVBoxLayout& stack, QWidget& widget, const pack_options& options = {});
+void pack_top(QVBoxLayout& stack, QWidget& widget, const PackOptions& options = {});
 // Places widget to the right of its previous sibling.
-void pack_left(QHBoxLayout& row, QWidget& widget, const pack_options& options = {});
+void pack_left(QHBoxLayout& row, QWidget& widget, const PackOptions& options = {});
 // Places widget at the bottom of the space that the stacked widgets leave.
-void pack_bottom(QVBoxLayout& stack, QWidget& widget, const pack_options& options = {});
+void pack_bottom(QVBoxLayout& stack, QWidget& widget, const PackOptions& options = {});
 
 // Scales every vertical space made above inside window by one share, the largest (at most the
 // nominal size) with which window's content, measured in the fonts it got, fits its height.

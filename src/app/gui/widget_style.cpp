@@ -6,7 +6,7 @@
 
 namespace yov {
 
-QFont ui_font(int points, font_style style) {
+QFont ui_font(int points, FontStyle style) {
     // The desktop's own font comes before the emoji fonts, so that a machine with none of the
     // named text fonts does not set its text in an emoji font.
     static const QString desktop_family = QFontInfo(QFont()).family();
@@ -14,8 +14,8 @@ QFont ui_font(int points, font_style style) {
     font.setFamilies({"Segoe UI", "Noto Sans", "DejaVu Sans", desktop_family, "Segoe UI Emoji",
                       "Noto Color Emoji"});
     font.setPointSize(points);
-    font.setBold(style == font_style::bold || style == font_style::bold_italic);
-    font.setItalic(style == font_style::italic || style == font_style::bold_italic);
+    font.setBold(style == FontStyle::bold || style == FontStyle::bold_italic);
+    font.setItalic(style == FontStyle::italic || style == FontStyle::bold_italic);
     return font;
 }
 
@@ -33,7 +33,7 @@ QString declarations(const QString& text_color, const QString& background, int p
 
 }  // namespace
 
-void apply_style(QWidget& widget, const box_style& style) {
+void apply_style(QWidget& widget, const BoxStyle& style) {
     // Plain widgets paint a style-sheet background only when asked to.
     widget.setAttribute(Qt::WA_StyledBackground, true);
     widget.setStyleSheet(
@@ -42,7 +42,7 @@ void apply_style(QWidget& widget, const box_style& style) {
                  declarations(style.text_color, style.background, style.pad_x, style.pad_y)));
 }
 
-void apply_style(QWidget& widget, const button_style& style) {
+void apply_style(QWidget& widget, const ButtonStyle& style) {
     const QString name = "#" + widget.objectName();
     QString sheet =
         QString("%1 { %2 }")

@@ -8,15 +8,15 @@ class QWidget;
 
 namespace yov {
 
-enum class font_style { normal, bold, italic, bold_italic };
+enum class FontStyle { normal, bold, italic, bold_italic };
 
 // "Segoe UI" at the given size in points, falling back to the common sans-serif families and to
 // colour emoji fonts for the emoji in the window's texts.
-QFont ui_font(int points, font_style style = font_style::normal);
+QFont ui_font(int points, FontStyle style = FontStyle::normal);
 
 // Colours and pads of a label or frame. Colours are "#rrggbb" or a colour name; an empty
 // colour leaves the toolkit's default.
-struct box_style {
+struct BoxStyle {
     QString text_color;
     QString background;
     int pad_x = 0;
@@ -25,7 +25,7 @@ struct box_style {
 
 // A flat button: its colours, the background while hovered or pressed and the text colour
 // while disabled (toolkit defaults when absent).
-struct button_style {
+struct ButtonStyle {
     QString text_color;
     QString background;
     std::optional<QString> active_background;
@@ -36,7 +36,7 @@ struct button_style {
 
 // Applies a style to one widget only: the rules name the widget by its object name, which must
 // be set, so that its children keep their own styles.
-void apply_style(QWidget& widget, const box_style& style);
-void apply_style(QWidget& widget, const button_style& style);
+void apply_style(QWidget& widget, const BoxStyle& style);
+void apply_style(QWidget& widget, const ButtonStyle& style);
 
 }  // namespace yov

@@ -14,7 +14,7 @@ QString color(std::string_view key);
 // UTF-8 text as a Qt string.
 QString qtext(std::string_view text);
 // START ANALYSIS on the given background.
-button_style run_button_style(const QString& background);
+ButtonStyle run_button_style(const QString& background);
 // The progress bar's range: thousandths of a stage.
 inline constexpr int progress_steps = 1000;
 

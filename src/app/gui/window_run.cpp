@@ -81,20 +81,20 @@ void YOVAnalyzer::set_status(std::string_view text, std::string_view color_key) 
     post([this, text = qtext(text), key = std::string(color_key)] {
         status_label->setText(text);
         apply_style(*status_label,
-                    box_style{.text_color = color(key), .background = color("bg_card")});
+                    BoxStyle{.text_color = color(key), .background = color("bg_card")});
     });
 }
 
-void YOVAnalyzer::set_button_enabled(run_button button, bool enabled) {
+void YOVAnalyzer::set_button_enabled(RunButton button, bool enabled) {
     post([this, button, enabled] {
         switch (button) {
-            case run_button::main_file_btn:
+            case RunButton::main_file_btn:
                 main_file_btn->setEnabled(enabled);
                 break;
-            case run_button::stock_file_btn:
+            case RunButton::stock_file_btn:
                 stock_file_btn->setEnabled(enabled);
                 break;
-            case run_button::run_btn:
+            case RunButton::run_btn:
                 run_btn->setEnabled(enabled);
                 break;
         }

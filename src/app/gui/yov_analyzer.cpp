@@ -36,7 +36,7 @@ QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-button_style run_button_style(const QString& background) {
+ButtonStyle run_button_style(const QString& background) {
     return {.text_color = "white",
             .background = background,
             .disabled_text_color = color("text_secondary"),
@@ -85,7 +85,7 @@ std::filesystem::path to_path(const QString& text) {
 QFrame* make_frame(QWidget& parent, const char* name, const QString& background) {
     auto* frame = new QFrame(&parent);
     frame->setObjectName(name);
-    apply_style(*frame, box_style{.background = background});
+    apply_style(*frame, BoxStyle{.background = background});
     return frame;
 }
 
@@ -100,7 +100,7 @@ void show_emoji_markup(QLabel& label) {
 
 template <typename Label = QLabel>
 Label* make_label(QWidget& parent, const char* name, const QString& text, const QFont& font,
-                  const box_style& style) {
+                  const BoxStyle& style) {
     auto* label = new Label(&parent);
     label->setObjectName(name);
     // File names and status texts come from outside; none of them is markup.
@@ -112,7 +112,7 @@ Label* make_label(QWidget& parent, const char* name, const QString& text, const 
 }
 
 QPushButton* make_button(QWidget& parent, const char* name, const QString& text, const QFont& font,
-                         const button_style& style) {
+                         const ButtonStyle& style) {
     auto* button = new QPushButton(text, &parent);
     button->setObjectName(name);
     button->setFont(font);
@@ -123,7 +123,7 @@ QPushButton* make_button(QWidget& parent, const char* name, const QString& text,
 }
 
 // Disabled during a run, and seen to be: the text dims as on START ANALYSIS.
-button_style browse_button_style() {
+ButtonStyle browse_button_style() {
     return {.text_color = "white",
             .background = color("button_bg"),
             .active_background = color("button_hover"),
@@ -132,17 +132,17 @@ button_style browse_button_style() {
             .pad_y = 10};
 }
 
-box_style file_label_style(const QString& text_color, const QString& background) {
+BoxStyle file_label_style(const QString& text_color, const QString& background) {
     return {.text_color = text_color,
             .background = background,
-            .pad_x = file_name_label::pad_x,
+            .pad_x = FileNameLabel::pad_x,
             .pad_y = 10};
 }
 
 // Closing the window during a run waits for the run to stop first.
-class close_guard final : public QObject {
+class CloseGuard final : public QObject {
   public:
-    explicit close_guard(std::function<bool()> hold) : hold_(std::move(hold)) {}
+    explicit CloseGuard(std::function<bool()> hold) : hold_(std::move(hold)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close && hold_()) {
             event->ignore();
@@ -158,11 +158,11 @@ class close_guard final : public QObject {
 }  // namespace
 
 YOVAnalyzer::YOVAnalyzer()
-    : own_services_(std::make_unique<qt_desktop_services>()), services_(*own_services_) {
+    : own_services_(std::make_unique<QtDesktopServices>()), services_(*own_services_) {
     construct();
 }
 
-YOVAnalyzer::YOVAnalyzer(desktop_services& services) : services_(services) {
+YOVAnalyzer::YOVAnalyzer(DesktopServices& services) : services_(services) {
     construct();
 }
 
@@ -189,13 +189,13 @@ void YOVAnalyzer::construct() {
     } catch (...) {
         // A window without its icon is still the whole program.
     }
-    apply_style(*root, box_style{.background = color("bg_main")});
-    state = app_state{.main_file = std::nullopt,
-                      .stock_file = std::nullopt,
-                      .output_path = default_export_folder()};
+    apply_style(*root, BoxStyle{.background = color("bg_main")});
+    state = AppState{.main_file = std::nullopt,
+                     .stock_file = std::nullopt,
+                     .output_path = default_export_folder()};
     create_widgets();
     fit_vertical_spaces(*root);
-    close_guard_ = std::make_unique<close_guard>([this] {
+    close_guard_ = std::make_unique<CloseGuard>([this] {
         if (!running_)
             return false;
         stop_ = true;
@@ -223,7 +223,7 @@ void YOVAnalyzer::create_widgets() {
     pack_top(*main_stack, *header_frame, {.y = {0, 20}, .fill_x = true});
     auto* header_stack = make_stack(*header_frame, 0, 20);
     auto* title_label = make_label(*header_frame, "title_label", "🔍 YOV Trading Parts Analyzer",
-                                   ui_font(20, font_style::bold),
+                                   ui_font(20, FontStyle::bold),
                                    {.text_color = color("accent"), .background = card});
     pack_top(*header_stack, *title_label, {.y = {10, 5}});
     auto* subtitle_label =
@@ -234,15 +234,15 @@ void YOVAnalyzer::create_widgets() {
     pack_top(*header_stack, *credit_frame, {.y = {5, 10}});
     auto* credit_row = make_row(*credit_frame, 0, 0);
     auto* credit_by =
-        make_label(*credit_frame, "credit_by_label", "Developed by ",
-                   ui_font(8, font_style::italic), {.text_color = secondary, .background = card});
+        make_label(*credit_frame, "credit_by_label", "Developed by ", ui_font(8, FontStyle::italic),
+                   {.text_color = secondary, .background = card});
     pack_left(*credit_row, *credit_by);
     auto* credit_company = make_label(*credit_frame, "credit_company_label", "Kelpo-Systems",
-                                      ui_font(8, font_style::bold_italic),
+                                      ui_font(8, FontStyle::bold_italic),
                                       {.text_color = "#00A651", .background = card});
     pack_left(*credit_row, *credit_company);
     auto* credit_client = make_label(*credit_frame, "credit_client_label", " for YOV Trading",
-                                     ui_font(8, font_style::bold_italic),
+                                     ui_font(8, FontStyle::bold_italic),
                                      {.text_color = "#000000", .background = card});
     pack_left(*credit_row, *credit_client);
 
@@ -270,7 +270,7 @@ void YOVAnalyzer::create_widgets() {
     pack_top(*main_stack, *file_frame, {.y = {10, 10}, .fill_x = true});
     auto* file_stack = make_stack(*file_frame, 0, 0);
 
-    struct file_card {
+    struct FileCard {
         QLabel* name_label;
         QPushButton* browse;
     };
@@ -281,7 +281,7 @@ void YOVAnalyzer::create_widgets() {
         pack_top(*file_stack, *frame, {.y = {8, 8}, .fill_x = true});
         auto* stack = make_stack(*frame, 15, 15);
         auto* heading_label =
-            make_label(*frame, qPrintable(base + "_label"), heading, ui_font(10, font_style::bold),
+            make_label(*frame, qPrintable(base + "_label"), heading, ui_font(10, FontStyle::bold),
                        {.text_color = primary, .background = card});
         heading_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         pack_top(*stack, *heading_label, {.x = {10, 10}, .y = {5, 5}, .anchor_left = true});
@@ -289,15 +289,15 @@ void YOVAnalyzer::create_widgets() {
         pack_top(*stack, *inner, {.x = {10, 10}, .y = {0, 5}, .fill_x = true});
         auto* row = make_row(*inner, 0, 0);
         auto* name_label =
-            make_label<file_name_label>(*inner, qPrintable(base + "_file_label"), empty_text,
-                                        ui_font(9), file_label_style(secondary, "#f8f9fa"));
+            make_label<FileNameLabel>(*inner, qPrintable(base + "_file_label"), empty_text,
+                                      ui_font(9), file_label_style(secondary, "#f8f9fa"));
         name_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         name_label->show_name(empty_text, {});
         pack_left(*row, *name_label, {.x = {0, 10}, .fill_x = true, .expand = true});
         auto* browse = make_button(*inner, qPrintable(base + "_file_btn"), "📂 Browse",
-                                   ui_font(9, font_style::bold), browse_button_style());
+                                   ui_font(9, FontStyle::bold), browse_button_style());
         pack_left(*row, *browse);
-        return file_card{name_label, browse};
+        return FileCard{name_label, browse};
     };
     const auto main_card = make_file_card("main", "📁 Main Inventory File", no_main_file);
     main_file_label = main_card.name_label;
@@ -313,12 +313,12 @@ void YOVAnalyzer::create_widgets() {
     pack_top(*main_stack, *button_frame, {.y = {25, 25}});
     auto* button_row = make_row(*button_frame, 0, 0);
     run_btn = make_button(*button_frame, "run_btn", "▶ START ANALYSIS",
-                          ui_font(12, font_style::bold), run_button_style(color("button_bg")));
+                          ui_font(12, FontStyle::bold), run_button_style(color("button_bg")));
     run_btn->setEnabled(false);
     pack_left(*button_row, *run_btn, {.x = {10, 10}});
     QObject::connect(run_btn, &QPushButton::clicked, [this] { run_analysis(); });
     clear_btn =
-        make_button(*button_frame, "clear_btn", "🗑 CLEAR ALL", ui_font(12, font_style::bold),
+        make_button(*button_frame, "clear_btn", "🗑 CLEAR ALL", ui_font(12, FontStyle::bold),
                     {.text_color = "white",
                      .background = "#6c757d",
                      .active_background = color("accent_light"),
@@ -332,7 +332,7 @@ void YOVAnalyzer::create_widgets() {
     auto* inst_stack = make_stack(*instructions_frame, 15, 15);
     auto* inst_title =
         make_label(*instructions_frame, "inst_title", "ℹ️ Quick Guide",
-                   ui_font(11, font_style::bold), {.text_color = primary, .background = card});
+                   ui_font(11, FontStyle::bold), {.text_color = primary, .background = card});
     inst_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     show_emoji_markup(*inst_title);
     pack_top(*inst_stack, *inst_title, {.x = {15, 15}, .y = {5, 10}, .anchor_left = true});
@@ -354,7 +354,7 @@ void YOVAnalyzer::import_main_file() {
     if (path.isEmpty())
         return;
     state.main_file = path.toStdString();
-    static_cast<file_name_label*>(main_file_label)->show_name(QFileInfo(path).fileName(), path);
+    static_cast<FileNameLabel*>(main_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*main_file_label, file_label_style(color("text_primary"), color("accent")));
     check_ready_status();
 }
@@ -365,7 +365,7 @@ void YOVAnalyzer::import_stock_file() {
     if (path.isEmpty())
         return;
     state.stock_file = path.toStdString();
-    static_cast<file_name_label*>(stock_file_label)->show_name(QFileInfo(path).fileName(), path);
+    static_cast<FileNameLabel*>(stock_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*stock_file_label, file_label_style(color("bg_main"), color("success")));
     check_ready_status();
 }
@@ -375,19 +375,19 @@ void YOVAnalyzer::clear_all() {
         stop_ = true;
     state.main_file.reset();
     state.stock_file.reset();
-    static_cast<file_name_label*>(main_file_label)->show_name(no_main_file, {});
+    static_cast<FileNameLabel*>(main_file_label)->show_name(no_main_file, {});
     apply_style(*main_file_label, file_label_style(color("text_secondary"), color("bg_secondary")));
-    static_cast<file_name_label*>(stock_file_label)->show_name(no_stock_file, {});
+    static_cast<FileNameLabel*>(stock_file_label)->show_name(no_stock_file, {});
     apply_style(*stock_file_label,
                 file_label_style(color("text_secondary"), color("bg_secondary")));
-    set_button_enabled(run_button::run_btn, false);
+    set_button_enabled(RunButton::run_btn, false);
     set_run_button_background("bg_secondary");
     set_status(status_idle, "success");
 }
 
 void YOVAnalyzer::check_ready_status() {
     const bool ready = state.main_file && !state.main_file->empty();
-    set_button_enabled(run_button::run_btn, ready);
+    set_button_enabled(RunButton::run_btn, ready);
     set_run_button_background(ready ? "success" : "bg_secondary");
     set_status(ready ? status_ready : status_idle, "success");
 }

@@ -22,19 +22,19 @@ class QWidget;
 
 namespace yov {
 
-class desktop_services;
+class DesktopServices;
 
 // The application: the one window with its widgets, the selection of the two workbooks and
 // the export folder. The window serves the analysis run as its view: the run works on a
 // worker thread and hands each of its calls to the window's thread through a queue that the
 // window drains every few milliseconds (for dialogs the worker waits for the answer), so that
 // the window keeps repainting and taking input.
-class YOVAnalyzer final : public analysis_view {
+class YOVAnalyzer final : public AnalysisView {
   public:
     // Builds the window with the toolkit's own dialogs. A QApplication must exist.
     YOVAnalyzer();
     // The same with other dialogs and file manager; services must outlive the object.
-    explicit YOVAnalyzer(desktop_services& services);
+    explicit YOVAnalyzer(DesktopServices& services);
     ~YOVAnalyzer() override;
     YOVAnalyzer(const YOVAnalyzer&) = delete;
     YOVAnalyzer& operator=(const YOVAnalyzer&) = delete;
@@ -59,7 +59,7 @@ class YOVAnalyzer final : public analysis_view {
     void run();
 
     void set_status(std::string_view text, std::string_view color_key) override;
-    void set_button_enabled(run_button button, bool enabled) override;
+    void set_button_enabled(RunButton button, bool enabled) override;
     void set_run_button_background(std::string_view color_key) override;
     void process_pending_events() override;
     void show_warning(std::string_view title, std::string_view message) override;
@@ -73,7 +73,7 @@ class YOVAnalyzer final : public analysis_view {
 
     std::unique_ptr<QWidget> root;
     // main_file, stock_file and output_path.
-    app_state state;
+    AppState state;
     QLabel* status_label = nullptr;
     QLabel* main_file_label = nullptr;
     QLabel* stock_file_label = nullptr;
@@ -102,11 +102,11 @@ class YOVAnalyzer final : public analysis_view {
     // On the window's thread, once the worker has ended.
     void finish_run();
 
-    std::unique_ptr<desktop_services> own_services_;
-    desktop_services& services_;
+    std::unique_ptr<DesktopServices> own_services_;
+    DesktopServices& services_;
     std::unique_ptr<QObject> close_guard_;
     const std::thread::id window_thread_ = std::this_thread::get_id();
-    call_queue calls_{1024};
+    CallQueue calls_{1024};
     QTimer* pump_ = nullptr;
     std::thread worker_;
     std::atomic<bool> stop_{false};
