@@ -30,7 +30,7 @@ test-tsan: setup
 	@ctest --preset tsan -j $(JOBS)
 
 gui: build
-	@$(BUILD_DIR)/src/app/gui/yov-analyzer
+	@$(BUILD_DIR)/src/app/gui/palletview
 
 # Rewrites the sample workbooks from the generator's fixed data.
 examples: build

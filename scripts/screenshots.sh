@@ -28,7 +28,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ -f "$BUILD_DIR/build.ninja" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "$JOBS" --target yov-analyzer yov-analyze
+cmake --build "$BUILD_DIR" -j "$JOBS" --target palletview yov-analyze
 mkdir -p docs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -64,7 +64,7 @@ import -window "$window" "$selected_picture"
 kill "$app"
 CAPTURE
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
-    "$BUILD_DIR/src/app/gui/yov-analyzer" docs/window.png docs/window-selected.png \
+    "$BUILD_DIR/src/app/gui/palletview" docs/window.png docs/window-selected.png \
     "$PWD/examples/inventory.xlsx" "$PWD/examples/stock_pile.xlsx"
 
 if [ "$ONLY" = window ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program icon YOV.ico: a pallet with three boxes on the window's orange.
 
-Run from anywhere: python3 make_icon.py [OUT]; writes YOV.ico beside this script by default.
+Run from anywhere: python3 scripts/make_icon.py [OUT]; writes src/app/gui/YOV.ico by default,
+the icon the window program is built and installed with.
 Pure Python (struct and zlib only), so it runs on any machine that builds the program.
 """
 import os
@@ -110,7 +111,8 @@ def dib(rows):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "YOV.ico")
+    default = os.path.join(os.path.dirname(__file__), "..", "src", "app", "gui", "YOV.ico")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(default)
     images = [(s, png(render(s)) if s == 256 else dib(render(s))) for s in SIZES]
     offset = 6 + 16 * len(images)
     data = struct.pack("<HHH", 0, 1, len(images))
