@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cell_value.h"
+#include "column_detection.h"
 #include "date_time.h"
 #include "rma_box.h"
 #include "text_form.h"

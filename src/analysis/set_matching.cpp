@@ -21,16 +21,6 @@ namespace yov {
 
 namespace {
 
-std::size_t column_of(const Table& table, const ColumnMap& column_map, std::string_view key) {
-    const auto it = column_map.find(key);
-    if (it == column_map.end())
-        throw Error("No column detected for " + std::string(key));
-    const auto index = table.column_index(it->second);
-    if (!index)
-        throw Error("Column \"" + it->second + "\" not found in the table");
-    return *index;
-}
-
 // A row of the article whose box cell holds a valid label.
 struct BoxedRow {
     const KeyedRow* keyed;

@@ -107,6 +107,36 @@ bool row_holds_required(std::span<const CellValue> row, std::string_view file_ty
 
 }  // namespace
 
+std::string lower_for_matching(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (text.substr(i).starts_with("\xC4\xB0")) {  // U+0130 capital I with dot
+            out += 'i';
+            i += 1;
+        } else if (text.substr(i).starts_with("\xE2\x84\xAA")) {  // U+212A Kelvin sign
+            out += 'k';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::size_t column_of(const Table& table, const ColumnMap& column_map, std::string_view key) {
+    const auto it = column_map.find(key);
+    if (it == column_map.end())
+        throw Error("No column detected for " + std::string(key));
+    const auto index = table.column_index(it->second);
+    if (!index)
+        throw Error("Column \"" + it->second + "\" not found in the table");
+    return *index;
+}
+
 std::span<const std::string_view> required_columns(std::string_view file_type) {
     return file_type == "main" ? std::span<const std::string_view>(kRequiredMain)
                                : std::span<const std::string_view>(kRequiredStock);

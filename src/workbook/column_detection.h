@@ -31,4 +31,12 @@ std::span<const std::string_view> required_columns(std::string_view file_type);
 // table is left as it is.
 ColumnMap detect_columns(Table& table, std::string_view file_type, std::ostream& out);
 
+// The table column of a detected key. Throws Error when the key was not detected or its header
+// is not one of the table's.
+std::size_t column_of(const Table& table, const ColumnMap& column_map, std::string_view key);
+
+// Lower-casing for header matching: ASCII A-Z to a-z, U+0130 to i, U+212A to k; everything
+// else unchanged.
+std::string lower_for_matching(std::string_view text);
+
 }  // namespace yov

@@ -2,10 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-#include "progress.h"
-#include "table.h"
 
 namespace yov {
 
@@ -28,10 +24,5 @@ struct ReaderLimits {
     // Merged ranges of the worksheet.
     std::size_t merged_ranges = 1ULL << 20;
 };
-
-// read_excel_file with other limits than the defaults.
-Table read_excel_file(const std::string& file_path, const ReaderLimits& limits);
-Table read_excel_file(const std::string& file_path, const ReaderLimits& limits,
-                      Progress& progress);
 
 }  // namespace yov

@@ -10,22 +10,6 @@
 
 namespace yov {
 
-namespace {
-
-std::size_t column_of(const Table& table, const ColumnMap& map, std::string_view key) {
-    const auto entry = map.find(key);
-    if (entry == map.end()) {
-        throw Error("No column for '" + std::string(key) + "' in the stock pile file");
-    }
-    const std::optional<std::size_t> column = table.column_index(entry->second);
-    if (!column) {
-        throw Error("Column '" + entry->second + "' not found in the stock pile file");
-    }
-    return *column;
-}
-
-}  // namespace
-
 std::size_t StockKeyHash::operator()(const StockKey& key) const noexcept {
     const std::size_t a = std::hash<std::string_view>{}(key.article);
     const std::size_t b = std::hash<std::string_view>{}(key.box);

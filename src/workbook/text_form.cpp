@@ -142,24 +142,4 @@ std::string normalize_artikelnr(const CellValue& value) {
     return trimmed_text(value);
 }
 
-std::string lower_for_matching(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            out += static_cast<char>(c - 'A' + 'a');
-        } else if (text.substr(i).starts_with("\xC4\xB0")) {  // U+0130 capital I with dot
-            out += 'i';
-            i += 1;
-        } else if (text.substr(i).starts_with("\xE2\x84\xAA")) {  // U+212A Kelvin sign
-            out += 'k';
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace yov

@@ -26,8 +26,4 @@ std::string trimmed_text(const CellValue& value);
 // The article text of an article cell: the empty text for an empty cell, else its trimmed text.
 std::string normalize_artikelnr(const CellValue& value);
 
-// Lower-casing for header matching: ASCII A-Z to a-z, U+0130 to i, U+212A to k; everything
-// else unchanged.
-std::string lower_for_matching(std::string_view text);
-
 }  // namespace yov

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "progress.h"
+#include "reader_limits.h"
 #include "table.h"
 
 namespace yov {
@@ -15,5 +16,8 @@ Table read_excel_file(const std::string& file_path);
 // The same, reporting the first worksheet's inflated bytes (or a text file's bytes read) to
 // progress; throws Stopped (not Error) when progress asks for a stop.
 Table read_excel_file(const std::string& file_path, Progress& progress);
+// read_excel_file with other limits than the defaults.
+Table read_excel_file(const std::string& file_path, const ReaderLimits& limits);
+Table read_excel_file(const std::string& file_path, const ReaderLimits& limits, Progress& progress);
 
 }  // namespace yov

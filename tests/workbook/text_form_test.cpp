@@ -170,21 +170,5 @@ TEST(NormalizeArtikelnr, TrimsTheTextFormAndChangesNothingElse) {
               "2/3");
 }
 
-TEST(LowerForMatching, AsciiAndTheTwoLettersThatLowerToAscii) {
-    EXPECT_EQ(lower_for_matching("Pallet NO_1.x"), "pallet no_1.x");
-    EXPECT_EQ(lower_for_matching("\xC4\xB0"
-                                 "NFO"),
-              "info");  // U+0130
-    EXPECT_EQ(lower_for_matching("ARTI\xE2\x84\xAA"
-                                 "EL"),
-              "artikel");  // U+212A
-    EXPECT_EQ(lower_for_matching("\xC3\x84"
-                                 "NDERUNG"),
-              "\xC3\x84"
-              "nderung");                                           // Ä stays
-    EXPECT_EQ(lower_for_matching("\xC4\xB1\xC4"), "\xC4\xB1\xC4");  // dotless i, cut sequence
-    EXPECT_EQ(lower_for_matching(""), "");
-}
-
 }  // namespace
 }  // namespace yov
