@@ -18,6 +18,7 @@ class QObject;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 namespace yov {
@@ -91,6 +92,13 @@ class YOVAnalyzer final : public AnalysisView {
   private:
     // The construction steps: window, icon, palette, selection, widgets.
     void construct();
+    // The cards of create_widgets, each stacked into main_frame below the one before.
+    void create_header_card(QWidget& main_frame, QVBoxLayout& main_stack);
+    void create_status_card(QWidget& main_frame, QVBoxLayout& main_stack);
+    void create_file_cards(QWidget& main_frame, QVBoxLayout& main_stack);
+    void create_buttons(QWidget& main_frame, QVBoxLayout& main_stack);
+    void create_quick_guide(QWidget& main_frame, QVBoxLayout& main_stack);
+    void create_footer(QWidget& main_frame, QVBoxLayout& main_stack);
     bool on_window_thread() const;
     // Carries out call on the window's thread without waiting; dropped once a stop is asked.
     template <typename Call>
