@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
             stock_data = yov::load_stock_data(stock_table, stock_map, diagnostics);
         }
         const auto entries = yov::analyze_parts(main_table, stock_data, column_map);
-        const yov::report_rows rows(entries);
+        const yov::ReportRows rows(entries);
         const yov::PalletViewSheet pallet_view(rows, yov::no_progress());
         const yov::WorkbookSheet& sheet = pallet_view.sheet();
 

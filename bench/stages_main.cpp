@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                 return yov::load_stock_data(stock_table, stock_map, diagnostics);
             });
         }
-        std::vector<yov::skipped_row> skipped_rows;
+        std::vector<yov::SkippedRow> skipped_rows;
         const std::vector<yov::part_entry> entries = clock.run("analyze", [&] {
             return yov::analyze_parts(main_table, stock_data, column_map, yov::no_progress(),
                                       skipped_rows);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
         std::size_t report_rows = 0;
         for (const yov::part_entry& entry : entries) {
-            if (entry.Status != yov::status_value::NEEDED_FROM_STOCK)
+            if (entry.Status != yov::StatusValue::NEEDED_FROM_STOCK)
                 ++report_rows;
         }
         print_count("main_rows", main_table.row_count());

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "PalletView");
-    const std::array<std::uint32_t, 5> colours = {0x90EE90, 0xFFFF00, 0xFFA500, 0xFF6B6B, 0xFFFFFF};
+    const std::array<std::uint32_t, 5> colors = {0x90EE90, 0xFFFF00, 0xFFA500, 0xFF6B6B, 0xFFFFFF};
     const std::array<const char*, 5> statuses = {"COMPLETE_SET", "COMPLETE_SET_SPLIT_PALLETS",
                                                  "COMPLETABLE_WITH_STOCK", "INCOMPLETE_SET",
                                                  "SINGLE_PART"};
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < fills.size(); ++i) {
         fills[i] = workbook_add_format(workbook);
         format_set_pattern(fills[i], LXW_PATTERN_SOLID);
-        format_set_fg_color(fills[i], colours[i]);
-        format_set_bg_color(fills[i], colours[i]);
+        format_set_fg_color(fills[i], colors[i]);
+        format_set_bg_color(fills[i], colors[i]);
     }
     const std::array<const char*, 7> headers = {
         "Pallet", "Artikelnr", "RMABox", "Status", "GetFromStock", "FindOtherParts", "ProblemInfo"};

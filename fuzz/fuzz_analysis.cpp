@@ -209,19 +209,19 @@ void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table
     std::size_t inventory_entries = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const yov::part_entry& e = entries[i];
-        require(e.ColorCode == yov::color_of(e.Status), "colour code follows the status");
+        require(e.ColorCode == yov::color_of(e.Status), "color code follows the status");
         if (i > 0)
             require(entries[i - 1].Artikelnr <= e.Artikelnr, "articles in text order");
         require(e.Artikelnr == yov::trim(e.Artikelnr), "article text is trimmed");
         const auto box = yov::parse_rma_box(e.RMABox);
         require(box.has_value(), "every entry has a valid box");
-        if (e.Status == yov::status_value::SINGLE_PART) {
+        if (e.Status == yov::StatusValue::SINGLE_PART) {
             require(box->total == 1, "a single part has total 1");
         } else {
             require(e.RMABox == yov::canonical_box(box->current, box->total),
                     "a set box is canonical");
         }
-        const bool from_stock = e.Status == yov::status_value::NEEDED_FROM_STOCK;
+        const bool from_stock = e.Status == yov::StatusValue::NEEDED_FROM_STOCK;
         require(from_stock == e.Location.has_value(), "a location only on stock entries");
         if (from_stock) {
             require(e.Pallet == yov::CellValue::text("STOCK"), "stock entries lie on STOCK");
@@ -231,7 +231,7 @@ void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table
         require(!(e.Pallet.is_text() && e.Pallet.as_text().empty()),
                 "the empty pallet is carried as the empty cell");
         if (e.Notes) {
-            require(e.Status == yov::status_value::INCOMPLETE_SET, "a note only on a red entry");
+            require(e.Status == yov::StatusValue::INCOMPLETE_SET, "a note only on a red entry");
             require(e.Notes->find("Missing:") != std::string::npos, "the note names the missing");
         }
     }
@@ -239,11 +239,11 @@ void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table
 }
 
 // Every row is in an entry or among the skipped rows, which stand in sheet order with a reason.
-void check_skipped(const std::vector<yov::skipped_row>& skipped,
+void check_skipped(const std::vector<yov::SkippedRow>& skipped,
                    const std::vector<yov::part_entry>& entries, const yov::Table& main_table) {
     std::size_t inventory_entries = 0;
     for (const yov::part_entry& e : entries)
-        inventory_entries += e.Status != yov::status_value::NEEDED_FROM_STOCK;
+        inventory_entries += e.Status != yov::StatusValue::NEEDED_FROM_STOCK;
     require(inventory_entries + skipped.size() == main_table.row_count(),
             "every row is reported or skipped");
     for (std::size_t i = 0; i < skipped.size(); ++i) {
@@ -304,24 +304,24 @@ bool report_before(const yov::part_entry& b, const yov::part_entry& a) {
     return yov::extract_rma_number(b.RMABox) < yov::extract_rma_number(a.RMABox);
 }
 
-void check_rows(const yov::report_rows& rows, const std::vector<yov::part_entry>& entries) {
+void check_rows(const yov::ReportRows& rows, const std::vector<yov::part_entry>& entries) {
     std::size_t expected = 0;
     for (const yov::part_entry& e : entries) {
-        expected += e.Status != yov::status_value::NEEDED_FROM_STOCK;
+        expected += e.Status != yov::StatusValue::NEEDED_FROM_STOCK;
     }
     require(rows.size() == expected, "one report row per inventory entry");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const yov::part_entry& row = rows.entry(i);
         if (i > 0)
             require(!report_before(row, rows.entry(i - 1)), "report rows in report order");
-        require(row.Status != yov::status_value::NEEDED_FROM_STOCK, "no row for a stock box");
-        require((row.ColorCode == yov::color_code::YELLOW) != rows.find_other_parts(i).empty(),
+        require(row.Status != yov::StatusValue::NEEDED_FROM_STOCK, "no row for a stock box");
+        require((row.ColorCode == yov::ColorValue::YELLOW) != rows.find_other_parts(i).empty(),
                 "other pallets listed exactly on yellow rows");
-        require((row.Status == yov::status_value::COMPLETABLE_WITH_STOCK) !=
+        require((row.Status == yov::StatusValue::COMPLETABLE_WITH_STOCK) !=
                     rows.get_from_stock(i).empty(),
                 "stock locations listed exactly on orange rows");
         require(
-            (row.ColorCode == yov::color_code::RED && row.Notes) != rows.problem_info(i).empty(),
+            (row.ColorCode == yov::ColorValue::RED && row.Notes) != rows.problem_info(i).empty(),
             "problem info exactly on red rows with a note");
     }
 }
@@ -329,7 +329,7 @@ void check_rows(const yov::report_rows& rows, const std::vector<yov::part_entry>
 // Writes the report, with its sheet of skipped rows, into a folder of this process, reads it
 // back and removes it.
 void check_report_file(const std::vector<yov::part_entry>& entries,
-                       const std::vector<yov::skipped_row>& skipped, std::size_t row_count) {
+                       const std::vector<yov::SkippedRow>& skipped, std::size_t row_count) {
     static const std::filesystem::path folder = [] {
         auto path =
             std::filesystem::temp_directory_path() / ("fuzz-analysis-" + std::to_string(getpid()));
@@ -348,7 +348,7 @@ void check_report_file(const std::vector<yov::part_entry>& entries,
         const yov::Table back = yov::read_excel_file(*written);
         require(back.column_count() == 7, "the report has seven columns");
         require(back.row_count() == row_count, "the report has one row per report row");
-        const yov::report_rows rows(entries);
+        const yov::ReportRows rows(entries);
         for (std::size_t i = 0; i < rows.size() && i < back.row_count(); ++i) {
             const yov::CellValue& pallet = rows.entry(i).Pallet;
             const yov::CellValue& read = back.at(i, 0);
@@ -419,11 +419,11 @@ void run(FuzzedDataProvider& in) {
         }
     }
 
-    std::vector<yov::skipped_row> skipped;
+    std::vector<yov::SkippedRow> skipped;
     const auto entries = yov::analyze_parts(main_table, stock, map, yov::no_progress(), skipped);
     check_entries(entries, main_table);
     check_skipped(skipped, entries, main_table);
-    const yov::report_rows rows(entries);
+    const yov::ReportRows rows(entries);
     check_rows(rows, entries);
     if (!entries.empty() && in.ConsumeIntegralInRange(0, 31) == 0) {
         check_report_file(entries, skipped, rows.size());

@@ -153,7 +153,7 @@ std::vector<std::string_view> cut_at_slashes(std::string_view text) {
     }
 }
 
-std::optional<yov::rma_box_numbers> model_parse(std::string_view text) {
+std::optional<yov::RmaBoxNumbers> model_parse(std::string_view text) {
     const std::vector<std::string_view> pieces = cut_at_slashes(text);
     if (pieces.size() != 2)
         return std::nullopt;
@@ -165,7 +165,7 @@ std::optional<yov::rma_box_numbers> model_parse(std::string_view text) {
         compare(*total, model_literal(yov::kMaxBoxTotal)) > 0) {
         return std::nullopt;
     }
-    return yov::rma_box_numbers{std::stoi(current->digits), std::stoi(total->digits)};
+    return yov::RmaBoxNumbers{std::stoi(current->digits), std::stoi(total->digits)};
 }
 
 // The number before the first "/", held to the int64 range.

@@ -46,14 +46,14 @@ def box(x, y, x0, y0, x1, y1, fill):
 
 
 def sample(x, y):
-    """Colour and opacity of the drawing at unit coordinates (y grows downwards)."""
+    """Color and opacity of the drawing at unit coordinates (y grows downwards)."""
     if not in_rounded(x, y, 0.02, 0.02, 0.98, 0.98, 0.2):
         return (0, 0, 0), 0.0
     for rect in ((0.33, 0.13, 0.67, 0.41, GREEN), (0.16, 0.41, 0.5, 0.71, BOX),
                  (0.5, 0.41, 0.84, 0.71, BOX)):
-        colour = box(x, y, *rect)
-        if colour is not None:
-            return colour, 1.0
+        color = box(x, y, *rect)
+        if color is not None:
+            return color, 1.0
     if 0.12 <= x <= 0.88 and (0.71 <= y <= 0.77 or 0.84 <= y <= 0.89):
         return BOARD, 1.0
     if 0.77 < y < 0.84 and any(a <= x <= a + 0.11 for a in (0.14, 0.445, 0.75)):

@@ -4,7 +4,7 @@
 #   docs/window-selected.png  the same window once the sample workbooks in examples/ are chosen
 #   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
 # Installs the extra packages it needs (a virtual display, screen capture, the Noto text and
-# colour emoji fonts, a spreadsheet program to print the report). Builds in BUILD_DIR (default
+# color emoji fonts, a spreadsheet program to print the report). Builds in BUILD_DIR (default
 # build/release) with JOBS parallel jobs. `scripts/screenshots.sh window` remakes the two
 # window pictures only, without the spreadsheet program.
 set -euo pipefail

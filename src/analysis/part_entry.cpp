@@ -8,59 +8,59 @@ bool is_empty_pallet(const CellValue& pallet) {
     return pallet.is_empty() || (pallet.is_text() && pallet.as_text().empty());
 }
 
-std::string_view to_text(status_value status) {
+std::string_view to_text(StatusValue status) {
     switch (status) {
-        case status_value::SINGLE_PART:
+        case StatusValue::SINGLE_PART:
             return "SINGLE_PART";
-        case status_value::COMPLETE_SET:
+        case StatusValue::COMPLETE_SET:
             return "COMPLETE_SET";
-        case status_value::COMPLETE_SET_SPLIT_PALLETS:
+        case StatusValue::COMPLETE_SET_SPLIT_PALLETS:
             return "COMPLETE_SET_SPLIT_PALLETS";
-        case status_value::COMPLETABLE_WITH_STOCK:
+        case StatusValue::COMPLETABLE_WITH_STOCK:
             return "COMPLETABLE_WITH_STOCK";
-        case status_value::NEEDED_FROM_STOCK:
+        case StatusValue::NEEDED_FROM_STOCK:
             return "NEEDED_FROM_STOCK";
-        case status_value::INCOMPLETE_SET:
+        case StatusValue::INCOMPLETE_SET:
             return "INCOMPLETE_SET";
     }
     return {};
 }
 
-std::string_view to_text(color_code color) {
+std::string_view to_text(ColorValue color) {
     switch (color) {
-        case color_code::GREEN:
+        case ColorValue::GREEN:
             return "GREEN";
-        case color_code::YELLOW:
+        case ColorValue::YELLOW:
             return "YELLOW";
-        case color_code::ORANGE:
+        case ColorValue::ORANGE:
             return "ORANGE";
-        case color_code::RED:
+        case ColorValue::RED:
             return "RED";
-        case color_code::WHITE:
+        case ColorValue::WHITE:
             return "WHITE";
     }
     return {};
 }
 
-color_code color_of(status_value status) {
+ColorValue color_of(StatusValue status) {
     switch (status) {
-        case status_value::SINGLE_PART:
-            return color_code::WHITE;
-        case status_value::COMPLETE_SET:
-            return color_code::GREEN;
-        case status_value::COMPLETE_SET_SPLIT_PALLETS:
-            return color_code::YELLOW;
-        case status_value::COMPLETABLE_WITH_STOCK:
-        case status_value::NEEDED_FROM_STOCK:
-            return color_code::ORANGE;
-        case status_value::INCOMPLETE_SET:
-            return color_code::RED;
+        case StatusValue::SINGLE_PART:
+            return ColorValue::WHITE;
+        case StatusValue::COMPLETE_SET:
+            return ColorValue::GREEN;
+        case StatusValue::COMPLETE_SET_SPLIT_PALLETS:
+            return ColorValue::YELLOW;
+        case StatusValue::COMPLETABLE_WITH_STOCK:
+        case StatusValue::NEEDED_FROM_STOCK:
+            return ColorValue::ORANGE;
+        case StatusValue::INCOMPLETE_SET:
+            return ColorValue::RED;
     }
-    return color_code::RED;
+    return ColorValue::RED;
 }
 
 part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
-                      status_value status) {
+                      StatusValue status) {
     return part_entry{
         std::move(pallet), std::move(artikelnr), std::move(rma_box), status, color_of(status),
         nullptr,           std::nullopt};

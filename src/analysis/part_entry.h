@@ -9,7 +9,7 @@
 
 namespace yov {
 
-enum class status_value {
+enum class StatusValue {
     SINGLE_PART,
     COMPLETE_SET,
     COMPLETE_SET_SPLIT_PALLETS,
@@ -18,14 +18,14 @@ enum class status_value {
     INCOMPLETE_SET,
 };
 
-enum class color_code { GREEN, YELLOW, ORANGE, RED, WHITE };
+enum class ColorValue { GREEN, YELLOW, ORANGE, RED, WHITE };
 
 // The upper-case texts that reach reports and counts ("COMPLETE_SET", "GREEN", ...).
-std::string_view to_text(status_value status);
-std::string_view to_text(color_code color);
+std::string_view to_text(StatusValue status);
+std::string_view to_text(ColorValue color);
 
-// The colour code that follows from a status.
-color_code color_of(status_value status);
+// The color code that follows from a status.
+ColorValue color_of(StatusValue status);
 
 // True for a pallet cell that shows nothing, no value or the empty text: all such cells are the
 // one empty pallet.
@@ -39,8 +39,8 @@ struct part_entry {
     CellValue Pallet;
     std::string Artikelnr;
     std::string RMABox;
-    status_value Status;
-    color_code ColorCode;
+    StatusValue Status;
+    ColorValue ColorCode;
     // The missing note of an INCOMPLETE_SET entry whose article lacks boxes, else null. All
     // entries of one article share the one note.
     std::shared_ptr<const std::string> Notes;
@@ -48,8 +48,8 @@ struct part_entry {
     std::optional<std::string> Location;
 };
 
-// An entry with the colour code of its status and neither note nor location.
+// An entry with the color code of its status and neither note nor location.
 part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
-                      status_value status);
+                      StatusValue status);
 
 }  // namespace yov

@@ -34,7 +34,7 @@ std::optional<std::int64_t> read_whole_number(std::string_view piece) {
     return value;
 }
 
-std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text) {
+std::optional<RmaBoxNumbers> parse_rma_box(std::string_view box_text) {
     const std::size_t slash = box_text.find('/');
     if (slash == std::string_view::npos)
         return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text) {
         return std::nullopt;
     if (*current < 1 || *current > *total || *total > kMaxBoxTotal)
         return std::nullopt;
-    return rma_box_numbers{static_cast<int>(*current), static_cast<int>(*total)};
+    return RmaBoxNumbers{static_cast<int>(*current), static_cast<int>(*total)};
 }
 
 bool validate_rma_box(const CellValue& rma_box) {

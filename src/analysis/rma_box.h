@@ -13,7 +13,7 @@ namespace yov {
 // No set is larger: a label with a greater total is invalid.
 inline constexpr int kMaxBoxTotal = 1000;
 
-struct rma_box_numbers {
+struct RmaBoxNumbers {
     int current;
     int total;
 };
@@ -24,7 +24,7 @@ std::optional<std::int64_t> read_whole_number(std::string_view piece);
 
 // The current number and box total of a valid box text ("2/3", "+1/+3", " 01 / 3"), or none
 // when the text is no valid box.
-std::optional<rma_box_numbers> parse_rma_box(std::string_view box_text);
+std::optional<RmaBoxNumbers> parse_rma_box(std::string_view box_text);
 
 // True when the value is a text that is a valid box label. Never fails.
 bool validate_rma_box(const CellValue& rma_box);

@@ -30,7 +30,7 @@ struct BoxedRow {
 // The rows that set matching leaves out, with their reasons, collected article by article.
 class SkippedRows {
   public:
-    SkippedRows(const Table& table, const MatchColumns& columns, std::vector<skipped_row>& out)
+    SkippedRows(const Table& table, const MatchColumns& columns, std::vector<SkippedRow>& out)
         : table_(table), columns_(columns), out_(out) {
         out_.clear();
     }
@@ -66,13 +66,13 @@ class SkippedRows {
     // Puts the rows, gathered in article order, into sheet order.
     void finish() {
         std::sort(out_.begin(), out_.end(),
-                  [](const skipped_row& a, const skipped_row& b) { return a.row < b.row; });
+                  [](const SkippedRow& a, const SkippedRow& b) { return a.row < b.row; });
     }
 
   private:
     const Table& table_;
     const MatchColumns& columns_;
-    std::vector<skipped_row>& out_;
+    std::vector<SkippedRow>& out_;
 };
 
 // Missing notes handed out once per distinct set of missing boxes: articles that lack the same
@@ -128,7 +128,7 @@ class ArticleMatcher {
   private:
     static constexpr std::uint32_t kNone = TextIds::kNone;
 
-    void emit(const CellValue& pallet, std::string box, status_value status) {
+    void emit(const CellValue& pallet, std::string box, StatusValue status) {
         out_.push_back(make_entry(pallet, std::string(article_), std::move(box), status));
     }
 
@@ -145,7 +145,7 @@ class ArticleMatcher {
             rows.begin(), rows.end(), [&](const BoxedRow& r) { return r.keyed->box == first_box; });
         if (one_label) {
             for (const BoxedRow& r : rows)
-                emit(pallet_of(*r.keyed), label_text(*r.keyed), status_value::SINGLE_PART);
+                emit(pallet_of(*r.keyed), label_text(*r.keyed), StatusValue::SINGLE_PART);
             return;
         }
         // Labels numbered in order of first appearance through local_label_, reset afterwards.
@@ -165,7 +165,7 @@ class ArticleMatcher {
         bucket_sort(by_label_, rows.size(), label_ids_.size(),
                     [&](std::size_t i) { return label_of_[i]; });
         for (const std::size_t i : by_label_.items)
-            emit(pallet_of(*rows[i].keyed), label_text(*rows[i].keyed), status_value::SINGLE_PART);
+            emit(pallet_of(*rows[i].keyed), label_text(*rows[i].keyed), StatusValue::SINGLE_PART);
     }
 
     void match_sets(const std::vector<BoxedRow>& rows, int max_total) {
@@ -284,13 +284,13 @@ class ArticleMatcher {
         for (std::size_t s = 0; s < min_unused; ++s) {
             for (std::size_t k = 0; k < n; ++k) {
                 const KeyedRow& row = *box_rows_[pool_.at(k, s)];
-                emit(pallet_of(row), label_text(row), status_value::COMPLETE_SET_SPLIT_PALLETS);
+                emit(pallet_of(row), label_text(row), StatusValue::COMPLETE_SET_SPLIT_PALLETS);
             }
         }
         for (std::size_t k = 0; k < n; ++k) {
             for (std::size_t s = min_unused; s < pool_.size(k); ++s) {
                 const KeyedRow& row = *box_rows_[pool_.at(k, s)];
-                emit(pallet_of(row), label_text(row), status_value::INCOMPLETE_SET);
+                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
             }
         }
     }
@@ -326,7 +326,7 @@ class ArticleMatcher {
             const CellValue& pallet = *first_cell_[complete_[c]];
             for (std::size_t s = 0; s < sets_[c]; ++s) {
                 for (std::size_t k = 0; k < n; ++k)
-                    emit(pallet, box(k), status_value::COMPLETE_SET);
+                    emit(pallet, box(k), StatusValue::COMPLETE_SET);
             }
         }
     }
@@ -337,12 +337,12 @@ class ArticleMatcher {
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
                 const KeyedRow& row = *box_rows_[i];
-                emit(pallet_of(row), label_text(row), status_value::COMPLETABLE_WITH_STOCK);
+                emit(pallet_of(row), label_text(row), StatusValue::COMPLETABLE_WITH_STOCK);
             }
         }
         for (std::size_t j = 0; j < missing.size(); ++j) {
             part_entry entry = make_entry(CellValue::text("STOCK"), std::string(article_),
-                                          box(missing[j]), status_value::NEEDED_FROM_STOCK);
+                                          box(missing[j]), StatusValue::NEEDED_FROM_STOCK);
             entry.Location = in_stock[j]->Location;
             out_.push_back(std::move(entry));
         }
@@ -355,7 +355,7 @@ class ArticleMatcher {
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
                 const KeyedRow& row = *box_rows_[i];
-                emit(pallet_of(row), label_text(row), status_value::INCOMPLETE_SET);
+                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
                 out_.back().Notes = note;
             }
         }
@@ -404,13 +404,13 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
 
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress) {
-    std::vector<skipped_row> skipped_rows;
+    std::vector<SkippedRow> skipped_rows;
     return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
 }
 
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress,
-                                      std::vector<skipped_row>& skipped_rows) {
+                                      std::vector<SkippedRow>& skipped_rows) {
     const MatchColumns columns{column_of(main_table, column_map, "pallet"),
                                column_of(main_table, column_map, "artikelnr"),
                                column_of(main_table, column_map, "rma_box")};

@@ -24,6 +24,6 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
 // The same, also giving the rows that no entry reports, in sheet order, each with its reason.
 std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
                                       const ColumnMap& column_map, Progress& progress,
-                                      std::vector<skipped_row>& skipped_rows);
+                                      std::vector<SkippedRow>& skipped_rows);
 
 }  // namespace yov

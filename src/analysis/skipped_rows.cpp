@@ -38,7 +38,7 @@ std::optional<std::string> invalid_label_reason(const CellValue& box_cell) {
     return std::nullopt;
 }
 
-std::optional<std::string> unused_label_reason(rma_box_numbers numbers, bool canonical,
+std::optional<std::string> unused_label_reason(RmaBoxNumbers numbers, bool canonical,
                                                int largest_total) {
     if (largest_total <= 1)
         return std::nullopt;
@@ -49,10 +49,10 @@ std::optional<std::string> unused_label_reason(rma_box_numbers numbers, bool can
     return std::nullopt;
 }
 
-std::string reason_counts(const std::vector<skipped_row>& rows) {
+std::string reason_counts(const std::vector<SkippedRow>& rows) {
     std::vector<std::pair<std::string_view, std::size_t>> counts;
     std::unordered_map<std::string_view, std::size_t> slot;
-    for (const skipped_row& r : rows) {
+    for (const SkippedRow& r : rows) {
         const auto [it, added] = slot.try_emplace(r.Reason, counts.size());
         if (added)
             counts.emplace_back(r.Reason, 0);

@@ -13,7 +13,7 @@ namespace yov {
 
 // A row of the main table that set matching reports in no entry, with what the user needs to
 // find and mend it.
-struct skipped_row {
+struct SkippedRow {
     std::size_t row;         // the row's place in the table
     std::uint32_t SheetRow;  // the row's number as the spreadsheet shows it
     CellValue Pallet;        // the pallet cell as entries carry it
@@ -29,11 +29,11 @@ std::optional<std::string> invalid_label_reason(const CellValue& box_cell);
 // Why a valid label takes no part in the sets of its article, whose largest box total is
 // largest_total ("Total below the article's largest total (3)", "Written differently from
 // 2/3"); none when it takes part.
-std::optional<std::string> unused_label_reason(rma_box_numbers numbers, bool canonical,
+std::optional<std::string> unused_label_reason(RmaBoxNumbers numbers, bool canonical,
                                                int largest_total);
 
 // "No RMA box: 2; Box total above 1000: 1": each reason with its number of rows, reasons in the
 // order of their first row. The rows are in sheet order.
-std::string reason_counts(const std::vector<skipped_row>& rows);
+std::string reason_counts(const std::vector<SkippedRow>& rows);
 
 }  // namespace yov

@@ -13,10 +13,10 @@ class AnalysisView {
   public:
     virtual ~AnalysisView() = default;
 
-    // The status line: text and a palette colour key ("warning", "success", "accent").
+    // The status line: text and a palette color key ("warning", "success", "accent").
     virtual void set_status(std::string_view text, std::string_view color_key) = 0;
     virtual void set_button_enabled(RunButton button, bool enabled) = 0;
-    // The background of START ANALYSIS, as a palette colour key.
+    // The background of START ANALYSIS, as a palette color key.
     virtual void set_run_button_background(std::string_view color_key) = 0;
     // Lets the toolkit handle queued repaints and input, then returns.
     virtual void process_pending_events() = 0;

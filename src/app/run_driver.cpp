@@ -141,14 +141,14 @@ std::string summary_message(const std::vector<part_entry>& entries, std::size_t 
     std::array<std::size_t, 5> counts{};
     for (const part_entry& entry : entries)
         ++counts[static_cast<std::size_t>(entry.ColorCode)];
-    auto count = [&](color_code c) { return std::to_string(counts[static_cast<std::size_t>(c)]); };
+    auto count = [&](ColorValue c) { return std::to_string(counts[static_cast<std::size_t>(c)]); };
     return "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
            "🟢 GREEN - Complete Sets (Same Pallet): " +
-           count(color_code::GREEN) +
-           "\n🟡 YELLOW - Complete Sets (Different Pallets): " + count(color_code::YELLOW) +
-           "\n🟠 ORANGE - Completable with Stock: " + count(color_code::ORANGE) +
-           "\n🔴 RED - Incomplete/Not Found: " + count(color_code::RED) +
-           "\n⚪ WHITE - Single Parts (1/1): " + count(color_code::WHITE) +
+           count(ColorValue::GREEN) +
+           "\n🟡 YELLOW - Complete Sets (Different Pallets): " + count(ColorValue::YELLOW) +
+           "\n🟠 ORANGE - Completable with Stock: " + count(ColorValue::ORANGE) +
+           "\n🔴 RED - Incomplete/Not Found: " + count(ColorValue::RED) +
+           "\n⚪ WHITE - Single Parts (1/1): " + count(ColorValue::WHITE) +
            "\n\n📋 Total Parts Analyzed: " + std::to_string(entries.size()) +
            (skipped_count == 0 ? std::string()
                                : "\n⚠️ Rows not in the report (see sheet Skipped rows): " +
@@ -158,11 +158,11 @@ std::string summary_message(const std::vector<part_entry>& entries, std::size_t 
 
 // Why no report was written when no entry gives a report row: the rows left out, by reason.
 std::string no_report_message(const std::vector<part_entry>& entries,
-                              const std::vector<skipped_row>& skipped_rows) {
+                              const std::vector<SkippedRow>& skipped_rows) {
     std::string message = "Failed to create PalletView report";
     const bool no_report_row = std::all_of(
         entries.begin(), entries.end(),
-        [](const part_entry& entry) { return entry.Status == status_value::NEEDED_FROM_STOCK; });
+        [](const part_entry& entry) { return entry.Status == StatusValue::NEEDED_FROM_STOCK; });
     if (no_report_row && !skipped_rows.empty())
         message += "\n\nRows not used, by reason: " + reason_counts(skipped_rows);
     return message;
@@ -198,7 +198,7 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
-    std::vector<skipped_row> skipped_rows;
+    std::vector<SkippedRow> skipped_rows;
     const std::vector<part_entry> all_parts_for_print =
         analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
     create_export_folder(state.output_path);

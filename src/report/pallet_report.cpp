@@ -16,27 +16,27 @@ namespace yov {
 namespace {
 
 // "{'GREEN': 6, 'YELLOW': 3}": the counts of the codes in order of first appearance.
-std::string colour_summary(const report_rows& rows) {
-    std::vector<std::pair<color_code, std::size_t>> counts;
+std::string color_summary(const ReportRows& rows) {
+    std::vector<std::pair<ColorValue, std::size_t>> counts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const color_code colour = rows.entry(i).ColorCode;
+        const ColorValue color = rows.entry(i).ColorCode;
         auto it = counts.begin();
-        while (it != counts.end() && it->first != colour) {
+        while (it != counts.end() && it->first != color) {
             ++it;
         }
         if (it == counts.end()) {
-            counts.emplace_back(colour, 1);
+            counts.emplace_back(color, 1);
         } else {
             ++it->second;
         }
     }
     std::string out = "{";
-    for (const auto& [colour, count] : counts) {
+    for (const auto& [color, count] : counts) {
         if (out.size() > 1) {
             out += ", ";
         }
         out += "'";
-        out += to_text(colour);
+        out += to_text(color);
         out += "': " + std::to_string(count);
     }
     return out + "}";
@@ -76,7 +76,7 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
 }
 
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
-                                                const std::vector<skipped_row>& skipped_rows,
+                                                const std::vector<SkippedRow>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress) {
     if (all_parts_for_print.empty()) {
@@ -84,7 +84,7 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
     }
     const char* stage = "build report rows";
     try {
-        const report_rows rows(all_parts_for_print, skipped_rows);
+        const ReportRows rows(all_parts_for_print, skipped_rows);
         if (rows.empty()) {
             throw Error("no report rows: every entry is a box needed from stock");
         }
@@ -92,7 +92,7 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
         const std::filesystem::path path = write_report_file(
             rows, path_from_utf8(output_path) / report_file_name(local_now()), progress);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
-        out << "   Color summary: " << colour_summary(rows) << "\n";
+        out << "   Color summary: " << color_summary(rows) << "\n";
         if (!skipped_rows.empty()) {
             out << "   Rows not in the report: " << skipped_rows.size()
                 << " (sheet Skipped rows)\n";

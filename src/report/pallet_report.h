@@ -29,10 +29,10 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
 // The same, listing the rows of the main table that set matching left out on the sheet
-// "Skipped rows" and printing their number after the colour summary; without such rows the
+// "Skipped rows" and printing their number after the color summary; without such rows the
 // report and the printed lines are those above.
 std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
-                                                const std::vector<skipped_row>& skipped_rows,
+                                                const std::vector<SkippedRow>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
 

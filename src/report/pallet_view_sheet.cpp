@@ -26,17 +26,17 @@ constexpr std::size_t kRowsPerSlice = 65536;
 // The longest text form of a number, a date-time or a boolean cell.
 constexpr std::size_t kNumberTextBytes = 32;
 
-std::uint32_t fill_rgb(color_code colour) {
-    switch (colour) {
-        case color_code::GREEN:
+std::uint32_t fill_rgb(ColorValue color) {
+    switch (color) {
+        case ColorValue::GREEN:
             return 0x90EE90;
-        case color_code::YELLOW:
+        case ColorValue::YELLOW:
             return 0xFFFF00;
-        case color_code::ORANGE:
+        case ColorValue::ORANGE:
             return 0xFFA500;
-        case color_code::RED:
+        case ColorValue::RED:
             return 0xFF6B6B;
-        case color_code::WHITE:
+        case ColorValue::WHITE:
             return 0xFFFFFF;
     }
     return 0xFFFFFF;
@@ -62,7 +62,7 @@ std::size_t pallet_width(const CellValue& pallet) {
 // The PalletView rows as the sheet writer asks for them.
 class PalletViewRows final : public SheetRows {
   public:
-    explicit PalletViewRows(const report_rows& rows) : rows_(rows) {}
+    explicit PalletViewRows(const ReportRows& rows) : rows_(rows) {}
 
     std::size_t size() const override { return rows_.size(); }
 
@@ -80,9 +80,9 @@ class PalletViewRows final : public SheetRows {
     }
 
   private:
-    const report_rows& rows_;
+    const ReportRows& rows_;
     // A cache of its own, so that writers of one set of rows may run side by side.
-    other_parts_cache cache_;
+    OtherPartsCache cache_;
 };
 
 // The widths and text bytes of some rows.
@@ -102,10 +102,10 @@ struct Measures {
 // Measures rows [begin, end), calling tick with the rows measured so far every few thousand
 // rows; gives up when tick gives false.
 template <typename Tick>
-Measures measure_rows(const report_rows& rows, std::size_t begin, std::size_t end,
+Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end,
                       const Tick& tick) {
     Measures m;
-    other_parts_cache cache;
+    OtherPartsCache cache;
     for (std::size_t i = begin; i < end; ++i) {
         if ((i - begin) % kRowsPerProgress == 0 && !tick(i - begin)) {
             break;
@@ -133,7 +133,7 @@ Measures measure_rows(const report_rows& rows, std::size_t begin, std::size_t en
 
 // Measures the rows in slices side by side; this thread reports the progress of all, and a
 // stop or a failure ends every slice.
-Measures measure_in_slices(const report_rows& rows, Progress& progress, std::size_t slices) {
+Measures measure_in_slices(const ReportRows& rows, Progress& progress, std::size_t slices) {
     std::vector<Measures> parts(slices);
     std::vector<std::uint64_t> done(slices, 0);
     std::exception_ptr failure;
@@ -202,7 +202,7 @@ Measures measure_in_slices(const report_rows& rows, Progress& progress, std::siz
 // Each column as wide as its longest text, within bounds that keep the sheet readable, and
 // the bytes of all texts. The widths head the sheet, so they are measured before it is
 // written.
-void measure(const report_rows& rows, WorkbookSheet& layout, Progress& progress, unsigned threads) {
+void measure(const ReportRows& rows, WorkbookSheet& layout, Progress& progress, unsigned threads) {
     const std::size_t slices = std::clamp<std::size_t>(rows.size() / kRowsPerSlice, 1, threads);
     Measures whole = slices == 1 ? measure_rows(rows, 0, rows.size(),
                                                 [&](std::size_t n) {
@@ -223,7 +223,7 @@ void measure(const report_rows& rows, WorkbookSheet& layout, Progress& progress,
 
 }  // namespace
 
-PalletViewSheet::PalletViewSheet(const report_rows& rows, Progress& progress, unsigned threads)
+PalletViewSheet::PalletViewSheet(const ReportRows& rows, Progress& progress, unsigned threads)
     : cells_(std::make_unique<PalletViewRows>(rows)) {
     sheet_.name = "PalletView";
     sheet_.headers.assign(kHeaders.begin(), kHeaders.end());

@@ -14,7 +14,7 @@ namespace yov {
 // rows, which must outlive it.
 class PalletViewSheet {
   public:
-    PalletViewSheet(const report_rows& rows, Progress& progress, unsigned threads = 1);
+    PalletViewSheet(const ReportRows& rows, Progress& progress, unsigned threads = 1);
     ~PalletViewSheet();
 
     const WorkbookSheet& sheet() const { return sheet_; }

@@ -133,7 +133,7 @@ bool move_without_replacing(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-fs::path write_report_file(const report_rows& rows, const fs::path& preferred_path,
+fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_path,
                            Progress& progress) {
     std::error_code error;
     const fs::path folder = preferred_path.parent_path();

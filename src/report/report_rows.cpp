@@ -12,7 +12,7 @@ namespace yov {
 namespace {
 
 const std::string kNoText;
-const std::vector<skipped_row> kNoSkippedRows;
+const std::vector<SkippedRow> kNoSkippedRows;
 
 bool same_group(const part_entry& a, const part_entry& b) {
     return compare_pallets(a.Pallet, b.Pallet) == 0 && a.Artikelnr == b.Artikelnr;
@@ -32,7 +32,7 @@ int box_total_of(std::string_view box) {
 }
 
 // Orders entries by article text, for finding the range of one article.
-struct by_article {
+struct ByArticle {
     static std::string_view key(const part_entry* e) { return e->Artikelnr; }
     static std::string_view key(std::string_view article) { return article; }
     template <typename A, typename B>
@@ -45,13 +45,13 @@ void build_stock_listings(const std::vector<part_entry>& entries,
                           std::unordered_map<std::string_view, std::string>& listings) {
     std::unordered_set<std::string_view> completable;
     for (const part_entry& e : entries) {
-        if (e.Status == status_value::COMPLETABLE_WITH_STOCK) {
+        if (e.Status == StatusValue::COMPLETABLE_WITH_STOCK) {
             completable.insert(e.Artikelnr);
         }
     }
     std::unordered_map<std::string_view, std::vector<std::pair<std::string, std::string>>> items;
     for (const part_entry& e : entries) {
-        if (e.Status == status_value::NEEDED_FROM_STOCK && completable.count(e.Artikelnr) != 0) {
+        if (e.Status == StatusValue::NEEDED_FROM_STOCK && completable.count(e.Artikelnr) != 0) {
             items[e.Artikelnr].emplace_back(e.RMABox, e.Location.value_or("N/A"));
         }
     }
@@ -65,7 +65,7 @@ void build_stock_listings(const std::vector<part_entry>& entries,
 std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& entries) {
     std::unordered_set<std::string_view> split_articles;
     for (const part_entry& e : entries) {
-        if (e.ColorCode == color_code::YELLOW) {
+        if (e.ColorCode == ColorValue::YELLOW) {
             split_articles.insert(e.Artikelnr);
         }
     }
@@ -191,11 +191,11 @@ std::vector<std::uint32_t> article_ranks(const std::vector<part_entry>& entries)
 
 }  // namespace
 
-report_rows::report_rows(const std::vector<part_entry>& entries)
-    : report_rows(entries, kNoSkippedRows) {}
+ReportRows::ReportRows(const std::vector<part_entry>& entries)
+    : ReportRows(entries, kNoSkippedRows) {}
 
-report_rows::report_rows(const std::vector<part_entry>& entries,
-                         const std::vector<skipped_row>& skipped_rows)
+ReportRows::ReportRows(const std::vector<part_entry>& entries,
+                       const std::vector<SkippedRow>& skipped_rows)
     : skipped_(&skipped_rows) {
     build_stock_listings(entries, stock_listings_);
     boxes_ = build_box_index(entries);
@@ -203,7 +203,7 @@ report_rows::report_rows(const std::vector<part_entry>& entries,
     std::vector<RowKey> keys;
     keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Status != status_value::NEEDED_FROM_STOCK) {
+        if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
             keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
         }
     }
@@ -214,26 +214,26 @@ report_rows::report_rows(const std::vector<part_entry>& entries,
     }
 }
 
-const std::string& report_rows::get_from_stock(std::size_t i) const {
+const std::string& ReportRows::get_from_stock(std::size_t i) const {
     const part_entry& e = entry(i);
-    if (e.Status != status_value::COMPLETABLE_WITH_STOCK) {
+    if (e.Status != StatusValue::COMPLETABLE_WITH_STOCK) {
         return kNoText;
     }
     const auto it = stock_listings_.find(e.Artikelnr);
     return it == stock_listings_.end() ? kNoText : it->second;
 }
 
-std::string_view report_rows::problem_info(std::size_t i) const {
+std::string_view ReportRows::problem_info(std::size_t i) const {
     const part_entry& e = entry(i);
-    if (e.ColorCode != color_code::RED || !e.Notes ||
+    if (e.ColorCode != ColorValue::RED || !e.Notes ||
         e.Notes->find("Missing:") == std::string::npos) {
         return {};
     }
     return *e.Notes;
 }
 
-const std::string& report_rows::find_other_parts(std::size_t i, other_parts_cache& cache) const {
-    if (entry(i).ColorCode != color_code::YELLOW) {
+const std::string& ReportRows::find_other_parts(std::size_t i, OtherPartsCache& cache) const {
+    if (entry(i).ColorCode != ColorValue::YELLOW) {
         return kNoText;
     }
     if (i < cache.begin || i >= cache.end) {
@@ -252,26 +252,26 @@ const std::string& report_rows::find_other_parts(std::size_t i, other_parts_cach
     return cache.text;
 }
 
-std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end) const {
+std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end) const {
     const CellValue& own_pallet = entry(begin).Pallet;
     const std::string& article = entry(begin).Artikelnr;
 
     // Each YELLOW entry looks for every box of its set but its own; entries of one total
     // together look for all of them unless they all hold the same box.
-    struct set_search {
+    struct SetSearch {
         int total;
         std::string_view own_box;
         bool several_own_boxes;
     };
-    std::vector<set_search> searches;
+    std::vector<SetSearch> searches;
     for (std::size_t i = begin; i < end; ++i) {
         const part_entry& e = entry(i);
-        const int total = e.ColorCode == color_code::YELLOW ? box_total_of(e.RMABox) : 0;
+        const int total = e.ColorCode == ColorValue::YELLOW ? box_total_of(e.RMABox) : 0;
         if (total <= 1) {
             continue;
         }
         const auto it = std::find_if(searches.begin(), searches.end(),
-                                     [&](const set_search& s) { return s.total == total; });
+                                     [&](const SetSearch& s) { return s.total == total; });
         if (it == searches.end()) {
             searches.push_back({total, e.RMABox, false});
         } else if (it->own_box != e.RMABox) {
@@ -283,7 +283,7 @@ std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end
             return false;
         }
         const int total = box_total_of(box);
-        for (const set_search& s : searches) {
+        for (const SetSearch& s : searches) {
             if (s.total == total) {
                 return s.several_own_boxes || box != s.own_box;
             }
@@ -329,8 +329,8 @@ std::string report_rows::other_parts_of_group(std::size_t begin, std::size_t end
     return listing;
 }
 
-std::pair<std::size_t, std::size_t> report_rows::article_range(std::string_view article) const {
-    const auto range = std::equal_range(boxes_.begin(), boxes_.end(), article, by_article{});
+std::pair<std::size_t, std::size_t> ReportRows::article_range(std::string_view article) const {
+    const auto range = std::equal_range(boxes_.begin(), boxes_.end(), article, ByArticle{});
     return {static_cast<std::size_t>(range.first - boxes_.begin()),
             static_cast<std::size_t>(range.second - boxes_.begin())};
 }

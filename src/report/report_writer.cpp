@@ -31,7 +31,7 @@ class PartProgress final : public Progress {
 // The "Skipped rows" sheet's rows as the sheet writer asks for them: unfilled.
 class SkippedRows final : public SheetRows {
   public:
-    explicit SkippedRows(const std::vector<skipped_row>& rows) : rows_(rows) {}
+    explicit SkippedRows(const std::vector<SkippedRow>& rows) : rows_(rows) {}
 
     std::size_t size() const override { return rows_.size(); }
 
@@ -43,11 +43,11 @@ class SkippedRows final : public SheetRows {
     }
 
   private:
-    const std::vector<skipped_row>& rows_;
+    const std::vector<SkippedRow>& rows_;
     std::array<CellValue, kSkippedRowsHeaders.size()> values_;
 };
 
-WorkbookSheet skipped_rows_sheet(const std::vector<skipped_row>& rows, SheetRows& cells) {
+WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, SheetRows& cells) {
     WorkbookSheet sheet;
     sheet.name = kSkippedRowsSheetName;
     sheet.headers.assign(kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end());
@@ -57,7 +57,7 @@ WorkbookSheet skipped_rows_sheet(const std::vector<skipped_row>& rows, SheetRows
     sheet.rows = &cells;
     // The row number and the number or date-time cells take a few bytes each.
     constexpr std::uint64_t kNumberBytes = 3 * 32;
-    for (const skipped_row& row : rows) {
+    for (const SkippedRow& row : rows) {
         sheet.text_xml_bytes_bound +=
             kNumberBytes + cell_xml_bytes_bound(row.Artikelnr) + cell_xml_bytes_bound(row.Reason);
         for (const CellValue* value : {&row.Pallet, &row.RMABox}) {
@@ -71,7 +71,7 @@ WorkbookSheet skipped_rows_sheet(const std::vector<skipped_row>& rows, SheetRows
 
 }  // namespace
 
-void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
+void write_report_workbook(const ReportRows& rows, const std::filesystem::path& path,
                            Progress& progress) {
     // Measuring PalletView and writing each count once per row, then the skipped rows once.
     const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();

@@ -11,7 +11,7 @@ namespace yov {
 // rows" after PalletView when the rows hold left-out rows. Throws Error with the reason on any
 // failure, which may leave a partial file at path. Reports the rows measured, then the rows
 // written, to progress; throws Stopped when a stop is requested.
-void write_report_workbook(const report_rows& rows, const std::filesystem::path& path,
+void write_report_workbook(const ReportRows& rows, const std::filesystem::path& path,
                            Progress& progress);
 
 }  // namespace yov

@@ -30,16 +30,16 @@ std::size_t shown_width(const CellValue& cell) {
 
 }  // namespace
 
-std::array<CellValue, 5> skipped_row_cells(const skipped_row& row) {
+std::array<CellValue, 5> skipped_row_cells(const SkippedRow& row) {
     return {CellValue::number(row.SheetRow), row.Pallet, CellValue::text(row.Artikelnr), row.RMABox,
             CellValue::text(row.Reason)};
 }
 
-std::array<std::size_t, 5> skipped_rows_widths(const std::vector<skipped_row>& rows) {
+std::array<std::size_t, 5> skipped_rows_widths(const std::vector<SkippedRow>& rows) {
     std::array<std::size_t, 5> widths{};
     for (std::size_t c = 0; c < widths.size(); ++c)
         widths[c] = kSkippedRowsHeaders[c].size();
-    for (const skipped_row& row : rows) {
+    for (const SkippedRow& row : rows) {
         const std::array<CellValue, 5> cells = skipped_row_cells(row);
         for (std::size_t c = 0; c < widths.size(); ++c)
             widths[c] = std::max(widths[c], shown_width(cells[c]));

@@ -20,10 +20,10 @@ inline constexpr std::array<std::string_view, 5> kSkippedRowsHeaders = {
 // The cells of the row's line: its sheet row number as a number, the pallet and box cells with
 // their kinds (a date-time is shown as yyyy-mm-dd hh:mm:ss, as in PalletView), the article text
 // and the reason as texts. An empty text is shown as an empty cell.
-std::array<CellValue, 5> skipped_row_cells(const skipped_row& row);
+std::array<CellValue, 5> skipped_row_cells(const SkippedRow& row);
 
 // The width of each column in characters, sized as PalletView's columns are: its longest shown
 // text, header included, plus a margin, at most 60.
-std::array<std::size_t, 5> skipped_rows_widths(const std::vector<skipped_row>& rows);
+std::array<std::size_t, 5> skipped_rows_widths(const std::vector<SkippedRow>& rows);
 
 }  // namespace yov

@@ -10,7 +10,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026, one UTF-16 unit
 
-struct decoded {
+struct Decoded {
     char32_t code_point;  // kReplacement for an invalid sequence
     std::size_t length;   // bytes taken, at least 1
     bool valid = true;
@@ -18,7 +18,7 @@ struct decoded {
 
 // One character at the start of a non-empty text. An invalid sequence takes its longest
 // prefix that could still begin a valid one, so that one bad byte costs one replacement.
-decoded decode(std::string_view text) {
+Decoded decode(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);
     if (lead < 0x80) {
@@ -84,7 +84,7 @@ std::string cell_text(std::string_view text) {
     std::size_t units = 0;
     std::size_t last_char_start = 0;  // where the last character written begins in out
     while (!text.empty()) {
-        const decoded d = decode(text);
+        const Decoded d = decode(text);
         const std::string_view bytes = text.substr(0, d.length);
         text.remove_prefix(d.length);
         if (!xml_can_carry(d.code_point)) {

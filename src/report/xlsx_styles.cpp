@@ -63,9 +63,9 @@ std::string StyleTable::styles_xml() const {
            "\"><fill><patternFill patternType=\"none\"/></fill>"
            "<fill><patternFill patternType=\"gray125\"/></fill>";
     for (const std::uint32_t rgb : fills) {
-        const std::string colour = argb(rgb);
-        xml += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + colour +
-               "\"/><bgColor rgb=\"" + colour + "\"/></patternFill></fill>";
+        const std::string color = argb(rgb);
+        xml += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + color +
+               "\"/><bgColor rgb=\"" + color + "\"/></patternFill></fill>";
     }
     xml +=
         "</fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"

@@ -3,7 +3,7 @@
 namespace yov {
 
 // The standard Office theme that Excel's own files and libxlsxwriter carry; the styles refer to
-// its colour 1 (text) and minor font.
+// its color 1 (text) and minor font.
 const std::string_view kThemeXml =
     R"theme(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)theme"
     "\n"

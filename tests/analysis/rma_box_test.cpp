@@ -131,23 +131,23 @@ TEST(RmaBox, MissingNote) {
               "Incomplete set - Missing: 1/1000, 1000/1000. Not found in stock.");
 }
 
-TEST(PartEntry, StatusTextsAndColours) {
+TEST(PartEntry, StatusTextsAndColors) {
     struct Row {
-        status_value status;
+        StatusValue status;
         const char* status_text;
-        const char* colour_text;
+        const char* color_text;
     };
     const Row rows[] = {
-        {status_value::SINGLE_PART, "SINGLE_PART", "WHITE"},
-        {status_value::COMPLETE_SET, "COMPLETE_SET", "GREEN"},
-        {status_value::COMPLETE_SET_SPLIT_PALLETS, "COMPLETE_SET_SPLIT_PALLETS", "YELLOW"},
-        {status_value::COMPLETABLE_WITH_STOCK, "COMPLETABLE_WITH_STOCK", "ORANGE"},
-        {status_value::NEEDED_FROM_STOCK, "NEEDED_FROM_STOCK", "ORANGE"},
-        {status_value::INCOMPLETE_SET, "INCOMPLETE_SET", "RED"},
+        {StatusValue::SINGLE_PART, "SINGLE_PART", "WHITE"},
+        {StatusValue::COMPLETE_SET, "COMPLETE_SET", "GREEN"},
+        {StatusValue::COMPLETE_SET_SPLIT_PALLETS, "COMPLETE_SET_SPLIT_PALLETS", "YELLOW"},
+        {StatusValue::COMPLETABLE_WITH_STOCK, "COMPLETABLE_WITH_STOCK", "ORANGE"},
+        {StatusValue::NEEDED_FROM_STOCK, "NEEDED_FROM_STOCK", "ORANGE"},
+        {StatusValue::INCOMPLETE_SET, "INCOMPLETE_SET", "RED"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(to_text(row.status), row.status_text);
-        EXPECT_EQ(to_text(color_of(row.status)), row.colour_text);
+        EXPECT_EQ(to_text(color_of(row.status)), row.color_text);
         const part_entry entry = make_entry(CellValue::number(7), "A", "1/2", row.status);
         EXPECT_EQ(entry.ColorCode, color_of(row.status));
         EXPECT_EQ(entry.Notes, nullptr);

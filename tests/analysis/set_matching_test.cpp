@@ -55,7 +55,7 @@ std::string describe(const part_entry& entry) {
     std::string line = describe(entry.Pallet) + " | " + entry.Artikelnr + " | " + entry.RMABox +
                        " | " + std::string(to_text(entry.Status));
     if (entry.ColorCode != color_of(entry.Status))
-        line += " | wrong colour";
+        line += " | wrong color";
     if (entry.Notes) {
         constexpr std::string_view kPrefix = "Incomplete set - Missing: ";
         constexpr std::string_view kSuffix = ". Not found in stock.";
@@ -328,10 +328,10 @@ TEST(SetMatching, ColumnsMustBeMappedAndPresent) {
 
 // "sheet row | pallet | article | box | reason", the box cell as describe gives a pallet.
 std::vector<std::string> skipped(const Table& table) {
-    std::vector<skipped_row> rows;
+    std::vector<SkippedRow> rows;
     analyze_parts(table, {}, kColumns, no_progress(), rows);
     std::vector<std::string> lines;
-    for (const skipped_row& r : rows) {
+    for (const SkippedRow& r : rows) {
         lines.push_back(std::to_string(r.SheetRow) + " | " + describe(r.Pallet) + " | " +
                         r.Artikelnr + " | " + describe(r.RMABox) + " | " + r.Reason);
     }
@@ -385,7 +385,7 @@ TEST(SkippedRows, RowNumbersOfATableMadeInCodeFollowItsHeaderRow) {
 
 TEST(SkippedRows, ReasonCountsInOrderOfFirstRow) {
     const auto row = [](std::string reason) {
-        return skipped_row{0, 0, CellValue(), "", CellValue(), std::move(reason)};
+        return SkippedRow{0, 0, CellValue(), "", CellValue(), std::move(reason)};
     };
     EXPECT_EQ(reason_counts({}), "");
     EXPECT_EQ(reason_counts({row("RMA box is a date, not a label"), row("No RMA box"),

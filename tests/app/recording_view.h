@@ -13,8 +13,8 @@
 
 namespace yov::test {
 
-// A view that records every call as one line, in order: "status <colour>: <text>",
-// "disable <button>" / "enable <button>", "background <colour>", "events",
+// A view that records every call as one line, in order: "status <color>: <text>",
+// "disable <button>" / "enable <button>", "background <color>", "events",
 // "warning <title>: <message>", "error <title>: <message>", "ask <title>: <message>",
 // "open <path>".
 class recording_view final : public AnalysisView {

@@ -71,7 +71,7 @@ std::string read_all(const fs::path& path) {
 class RunDriverTest : public ::testing::Test {
   public:
     void SetUp() override {
-        // One article of every colour: A GREEN, B YELLOW, C WHITE, D completable from stock
+        // One article of every color: A GREEN, B YELLOW, C WHITE, D completable from stock
         // (2/3 and 3/3 are in the stock pile), E RED; F's box is no box at all.
         test::write_xlsx(main_path,
                          {{T("Pallet"), T("Artikelnr"), T("RMA Box"), T("Menge")},
@@ -305,9 +305,9 @@ TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenTh
         const int white = c.skipped == 0 ? 0 : 1;
         EXPECT_THAT(view.calls, ::testing::Contains(
                                     summary(2, 0, 0, 0, white, 2 + white, c.skipped, export_path)));
-        const std::string colours = white == 0 ? "{'GREEN': 2}" : "{'GREEN': 2, 'WHITE': 1}";
+        const std::string colors = white == 0 ? "{'GREEN': 2}" : "{'GREEN': 2, 'WHITE': 1}";
         const std::string console =
-            "   Color summary: " + colours + "\n" +
+            "   Color summary: " + colors + "\n" +
             (c.skipped == 0 ? std::string()
                             : "   Rows not in the report: " + std::to_string(c.skipped) +
                                   " (sheet Skipped rows)\n");

@@ -283,7 +283,7 @@ class analysis_run_test : public QObject {
     }
 
     // What the window shows while the run works in each stage: the stage's status in the
-    // warning colour, in order, with the Browse buttons and START ANALYSIS off and CLEAR ALL
+    // warning color, in order, with the Browse buttons and START ANALYSIS off and CLEAR ALL
     // live.
     void window_between_the_stages() {
         services->file_answers = {workbook("inventory"), workbook("stock")};

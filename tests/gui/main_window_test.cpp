@@ -259,14 +259,14 @@ class main_window_test : public QObject {
         widget->setDown(false);
     }
 
-    // The guide's ℹ️ shows as a colour emoji where a colour emoji font is installed, and its
+    // The guide's ℹ️ shows as a color emoji where a color emoji font is installed, and its
     // keycap digits on keys of their own rather than beside empty squares.
-    void guide_emoji_show_in_colour() {
+    void guide_emoji_show_in_color() {
         if (!QFontDatabase::families().contains("Noto Color Emoji"))
-            QSKIP("no colour emoji font installed (fonts-noto-color-emoji)");
+            QSKIP("no color emoji font installed (fonts-noto-color-emoji)");
         app->root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
-        const auto colours = [](QWidget& widget) {
+        const auto colors = [](QWidget& widget) {
             const QImage image = widget.grab().toImage();
             int saturated = 0;
             int keys = 0;
@@ -281,8 +281,8 @@ class main_window_test : public QObject {
         };
         auto* title = app->root->findChild<QLabel*>("inst_title");
         auto* guide = app->root->findChild<QLabel*>("inst_text");
-        QVERIFY(colours(*title).first > 20);
-        QVERIFY(colours(*guide).second > 3 * 20);
+        QVERIFY(colors(*title).first > 20);
+        QVERIFY(colors(*guide).second > 3 * 20);
     }
 
     // A name too long for its label is shortened in the middle; the tooltip gives the path.

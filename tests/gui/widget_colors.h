@@ -6,8 +6,8 @@
 
 namespace yov::test {
 
-// What the user sees of a widget's colours in its present state (a disabled widget shows its
-// disabled colours), as its style sheet sets them.
+// What the user sees of a widget's colors in its present state (a disabled widget shows its
+// disabled colors), as its style sheet sets them.
 inline QColor text_color(QWidget& widget) {
     widget.ensurePolished();
     return widget.palette().color(widget.foregroundRole());

@@ -22,7 +22,7 @@ using test::D;
 using test::E;
 using test::N;
 using test::T;
-using S = status_value;
+using S = StatusValue;
 
 std::string soffice() {
     for (const char* path : {"/usr/bin/soffice", "/usr/local/bin/soffice"}) {
@@ -99,7 +99,7 @@ TEST(LibreOffice, OpensTheReportsWithTheirContent) {
     fs::rename(*report, dir.path() / "report.xlsx");
 
     // The same sheet with a second one after it, and stored with zip64.
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
     write_workbook({pallet_view.sheet(), pallet_view.sheet()}, dir.path() / "two_sheets.xlsx",
                    no_progress(), 2);

@@ -24,7 +24,7 @@ using test::E;
 using test::files_in;
 using test::N;
 using test::T;
-using S = status_value;
+using S = StatusValue;
 
 part_entry stock(std::string article, std::string box, std::string location) {
     part_entry e = make_entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
@@ -32,7 +32,7 @@ part_entry stock(std::string article, std::string box, std::string location) {
     return e;
 }
 
-// One row of every colour and every pallet kind.
+// One row of every color and every pallet kind.
 std::vector<part_entry> mixed_entries() {
     part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
     missing.Notes =
@@ -91,7 +91,7 @@ TEST(PalletReport, OnlyStockBoxesIsAFailureWithoutFile) {
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
-TEST(PalletReport, WritesTheSortedColouredSheet) {
+TEST(PalletReport, WritesTheSortedColoredSheet) {
     test::TempDir dir;
     std::ostringstream out, err;
     const auto path = create_pallet_report(mixed_entries(), dir.path().string(), out, err);
@@ -123,7 +123,7 @@ TEST(PalletReport, WritesTheSortedColouredSheet) {
         EXPECT_EQ(cell.pattern, "-");
     }
 
-    // Row by row: colour, then the cells A-G as (type, JSON value).
+    // Row by row: color, then the cells A-G as (type, JSON value).
     struct Row {
         const char* rgb;
         std::vector<std::pair<std::string, std::string>> cells;
@@ -243,8 +243,8 @@ TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
     EXPECT_EQ(book.at("B4").value, "\"bad\"");
 }
 
-skipped_row left_out(std::uint32_t sheet_row, CellValue pallet, std::string article, CellValue box,
-                     std::string reason) {
+SkippedRow left_out(std::uint32_t sheet_row, CellValue pallet, std::string article, CellValue box,
+                    std::string reason) {
     return {0, sheet_row, std::move(pallet), std::move(article), std::move(box), std::move(reason)};
 }
 
@@ -256,7 +256,7 @@ TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
         make_entry(E(), "B", "1/1", S::SINGLE_PART),
     };
     const std::string long_reason = "Total below the article's largest total (3)";
-    const std::vector<skipped_row> skipped = {
+    const std::vector<SkippedRow> skipped = {
         left_out(3, T("P1"), "A", E(), "No RMA box"),
         left_out(7, N(7), "", N(0.5), "RMA box is a number, not a label"),
         left_out(9, E(), "C", D(45000.5), "RMA box is a date, not a label"),

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::files_in;
 using test::T;
-using S = status_value;
+using S = StatusValue;
 
 std::vector<part_entry> many_entries(int count) {
     std::vector<part_entry> entries;
@@ -102,7 +102,7 @@ TEST(ReportFaults, ATakenNameIsNeverReplacedButNumbered) {
             }
         }
         const fs::path written =
-            write_report_file(report_rows(entries), dir.path() / (base + ".xlsx"), no_progress());
+            write_report_file(ReportRows(entries), dir.path() / (base + ".xlsx"), no_progress());
 
         EXPECT_EQ(written, dir.path() / c.written);
         std::sort(expected_files.begin(), expected_files.end());
@@ -125,7 +125,7 @@ TEST(ReportFaults, ReportsOfTheSameSecondKeepEachOther) {
     test::TempDir dir;
     const fs::path preferred = dir.path() / "YOV_20250101_000000_PalletView.xlsx";
     const auto entries = many_entries(2000);
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     constexpr int kWriters = 6;
     std::vector<fs::path> written(kWriters);
     std::vector<std::thread> writers;
@@ -215,7 +215,7 @@ TEST(ReportFaults, RunKilledWhileWritingLeavesTheEarlierReport) {
     const fs::path report = dir.path() / "YOV_20250101_000000_PalletView.xlsx";
     write_file(report, "earlier report");
     const auto entries = many_entries(300000);
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     const pid_t child = fork();
     if (child == 0) {
         try {

@@ -21,9 +21,9 @@ using test::D;
 using test::E;
 using test::N;
 using test::T;
-using S = status_value;
+using S = StatusValue;
 
-part_entry entry(CellValue pallet, std::string article, std::string box, status_value status) {
+part_entry entry(CellValue pallet, std::string article, std::string box, StatusValue status) {
     return make_entry(std::move(pallet), std::move(article), std::move(box), status);
 }
 
@@ -42,7 +42,7 @@ part_entry stock(std::string article, std::string box, std::optional<std::string
 // Each row as "pallet | article | box | status | GetFromStock | FindOtherParts | ProblemInfo",
 // the pallet with a kind mark so that the number 7 and the text 7 differ.
 std::vector<std::string> shown(const std::vector<part_entry>& entries) {
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const part_entry& e = rows.entry(i);
@@ -55,7 +55,7 @@ std::vector<std::string> shown(const std::vector<part_entry>& entries) {
 }
 
 std::vector<std::string> pallets_in_order(const std::vector<part_entry>& entries) {
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const part_entry& e = rows.entry(i);
@@ -174,7 +174,7 @@ TEST(ReportSort, AgreesWithAStableSortByTheRuleOnMixedEntries) {
                                  return a->Artikelnr < b->Artikelnr;
                              return extract_rma_number(a->RMABox) < extract_rma_number(b->RMABox);
                          });
-        const report_rows rows(entries);
+        const ReportRows rows(entries);
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
             ASSERT_EQ(&rows.entry(i), expected[i]) << "round " << round << ", row " << i;
@@ -203,7 +203,7 @@ TEST(FindOtherParts, FindsBoxesOfEveryStatusButNeverOnTheOwnPallet) {
         entry(T("P8"), "X", "3/3 ", S::INCOMPLETE_SET),  // other box text
         entry(T("P9"), "X", "4/3", S::INCOMPLETE_SET),   // not a box of the set
     };
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     ASSERT_EQ(rows.entry(0).RMABox, "1/3");
     EXPECT_EQ(rows.find_other_parts(0), "2/3: P4, P5; 3/3: P3");
     EXPECT_EQ(rows.find_other_parts(1), "");  // GREEN row on the same pallet
@@ -278,7 +278,7 @@ TEST(FindOtherParts, BoxesInTextOrderWhileRowsRunInNumberOrder) {
         entries.push_back(entry(T(i == 2 ? "P1" : "P2"), "A", canonical_box(i, 12),
                                 S::COMPLETE_SET_SPLIT_PALLETS));
     }
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.find_other_parts(0),
               "1/12: P2; 10/12: P2; 11/12: P2; 12/12: P2; 3/12: P2; 4/12: P2; 5/12: P2; 6/12: P2; "
@@ -301,7 +301,7 @@ TEST(FindOtherParts, ListingTooLongForACellIsCutAsTheFullOneWouldBe) {
     }
     const std::string full = box_listing(all);
     ASSERT_GT(full.size(), kCellTextBudgetBytes);
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     ASSERT_EQ(rows.entry(0).Pallet, T("P0"));
     EXPECT_EQ(cell_text(rows.find_other_parts(0)), cell_text(full));
 }
@@ -336,7 +336,7 @@ TEST(HelperColumns, StockLocationsAndMissingNotes) {
 }
 
 TEST(ReportRows, OnlyStockBoxesGiveNoRows) {
-    EXPECT_TRUE(report_rows({stock("A", "1/2", "L"), stock("A", "2/2", "L")}).empty());
+    EXPECT_TRUE(ReportRows({stock("A", "1/2", "L"), stock("A", "2/2", "L")}).empty());
 }
 
 }  // namespace

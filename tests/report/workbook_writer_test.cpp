@@ -30,7 +30,7 @@ using test::D;
 using test::E;
 using test::N;
 using test::T;
-using S = status_value;
+using S = StatusValue;
 
 // A second sheet of given rows, unfilled, as a report's list of rows left out is.
 class ListedRows final : public SheetRows {
@@ -69,7 +69,7 @@ std::vector<part_entry> mixed_entries() {
     };
 }
 
-// Colours in another order of first use, and texts that must be cut, cleaned or escaped.
+// Colors in another order of first use, and texts that must be cut, cleaned or escaped.
 std::vector<part_entry> awkward_entries() {
     return {
         make_entry(T("Q\x01\xFF"), std::string("bad\0\x0B", 5), "1/1", S::SINGLE_PART),
@@ -134,14 +134,14 @@ TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
         std::vector<part_entry> entries;
         unsigned threads;
     };
-    for (const Case& c : {Case{"one row of each colour and kind", mixed_entries(), 4},
+    for (const Case& c : {Case{"one row of each color and kind", mixed_entries(), 4},
                           Case{"texts to cut, clean and escape", awkward_entries(), 1},
                           Case{"many chunks, one thread", many_entries(), 1},
                           Case{"many chunks, two threads", many_entries(), 2},
                           Case{"many chunks, eight threads", many_entries(), 8}}) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        const report_rows rows(c.entries);
+        const ReportRows rows(c.entries);
         const PalletViewSheet sheet(rows, no_progress());
         write_workbook({sheet.sheet()}, dir.path() / "ours.xlsx", no_progress(), c.threads);
         test::write_reference_workbook({sheet.sheet()}, dir.file("reference.xlsx"));
@@ -153,7 +153,7 @@ TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
     // The second sheet is unfilled: its empty cells are left out, its date-time cells get a
     // format of their own, its view is not the selected one, its filter name is quoted.
     const std::vector<part_entry> entries = mixed_entries();
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
     ListedRows listed({
         {number(3), text("P 1"), text("A-1"), {}, text("No RMA box")},
@@ -185,19 +185,19 @@ TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
     // The report as it is written, its second sheet of left-out rows made here as the
     // reference writer gets it.
     const std::vector<part_entry> entries = mixed_entries();
-    const std::vector<skipped_row> skipped = {
+    const std::vector<SkippedRow> skipped = {
         {3, 4, T("P1"), "A-1", E(), "No RMA box"},
         {5, 6, D(45000.75), "A-2", N(2), "RMA box is a number, not a label"},
         {6, 9, N(0.30000000000000004), "", T(" 1/2 "), "Written differently from 1/2"},
         {8, 12, B(true), "A & B", D(44000), "RMA box is a date, not a label"},
     };
-    const report_rows rows(entries, skipped);
+    const ReportRows rows(entries, skipped);
     test::TempDir dir;
     write_report_workbook(rows, dir.path() / "ours.xlsx", no_progress());
 
     std::vector<std::array<CellValue, 5>> values;
     std::vector<std::vector<SheetCell>> cells;
-    for (const skipped_row& row : skipped) {
+    for (const SkippedRow& row : skipped) {
         values.push_back(skipped_row_cells(row));
     }
     for (const auto& row : values) {
@@ -273,7 +273,7 @@ TEST(WorkbookWriter, HugeSheetsAreStoredWithZip64) {
     // readers take. This one stays small, so its central directory entry needs none: the two
     // differ, as the zip format allows.
     const std::vector<part_entry> entries = mixed_entries();
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
     WorkbookSheet sheet = pallet_view.sheet();
     sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
@@ -318,7 +318,7 @@ TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
                                      std::move(article), i % 2 == 0 ? "1/2" : "2/2",
                                      S::COMPLETE_SET_SPLIT_PALLETS));
     }
-    const report_rows rows(entries);
+    const ReportRows rows(entries);
     const PalletViewSheet one(rows, no_progress(), 1);
     const PalletViewSheet sliced(rows, no_progress(), 5);
     EXPECT_EQ(one.sheet().widths, sliced.sheet().widths);

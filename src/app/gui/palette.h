@@ -10,7 +10,7 @@ struct PaletteColor {
     std::string_view value;
 };
 
-// The window palette `colors`: colour key to "#rrggbb". Keys that share a value stay distinct,
+// The window palette `colors`: color key to "#rrggbb". Keys that share a value stay distinct,
 // since each serves its own role.
 inline constexpr std::array<PaletteColor, 11> colors{{
     {"bg_main", "#ffb347"},
@@ -26,7 +26,7 @@ inline constexpr std::array<PaletteColor, 11> colors{{
     {"button_hover", "#ff7a2e"},
 }};
 
-// The colour text of a palette key; the empty text for an unknown key.
+// The color text of a palette key; the empty text for an unknown key.
 constexpr std::string_view color_value(std::string_view key) {
     for (const auto& c : colors) {
         if (c.key == key)

@@ -11,11 +11,11 @@ namespace yov {
 enum class FontStyle { normal, bold, italic, bold_italic };
 
 // "Segoe UI" at the given size in points, falling back to the common sans-serif families and to
-// colour emoji fonts for the emoji in the window's texts.
+// color emoji fonts for the emoji in the window's texts.
 QFont ui_font(int points, FontStyle style = FontStyle::normal);
 
-// Colours and pads of a label or frame. Colours are "#rrggbb" or a colour name; an empty
-// colour leaves the toolkit's default.
+// Colors and pads of a label or frame. Colors are "#rrggbb" or a color name; an empty
+// color leaves the toolkit's default.
 struct BoxStyle {
     QString text_color;
     QString background;
@@ -23,7 +23,7 @@ struct BoxStyle {
     int pad_y = 0;
 };
 
-// A flat button: its colours, the background while hovered or pressed and the text colour
+// A flat button: its colors, the background while hovered or pressed and the text color
 // while disabled (toolkit defaults when absent).
 struct ButtonStyle {
     QString text_color;
