@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-noto-core fonts-liberation
   python3 python3-openpyxl
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy-14
   g++-mingw-w64-x86-64
   zip unzip time
 )
