@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "box_listing.h"
 
-#include "report_rows.h"
+#include <algorithm>
 
 namespace yov {
 

@@ -1,4 +1,6 @@
-#include "report_rows.h"
+#include "pallet_order.h"
+
+#include "part_entry.h"
 #include "text_form.h"
 
 namespace yov {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "box_listing.h"
+#include "pallet_order.h"
 #include "rma_box.h"
 #include "text_limits.h"
 

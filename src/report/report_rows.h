@@ -8,27 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "cell_value.h"
 #include "part_entry.h"
 #include "skipped_rows.h"
 
 namespace yov {
-
-// "2/3: P4; 3/3: P2, P7" for pairs of (box text, value): groups by box in text order, each
-// group's distinct values in text order, groups joined by "; ", values by ", ".
-std::string box_listing(std::vector<std::pair<std::string, std::string>> pairs);
-
-// The report order of pallets: numbers by value, then date-times by value, then booleans
-// (FALSE first), then texts in text order, then the empty pallet (the empty cell or the empty
-// text). Negative, zero or positive as a sorts before, with or after b; zero exactly for equal
-// pallets.
-int compare_pallets(const CellValue& a, const CellValue& b);
-// The place of a pallet's kind in that order: 0 numbers, 1 date-times, 2 booleans, 3 texts,
-// 4 the empty pallet.
-int pallet_kind_rank(const CellValue& pallet);
-
-// A pallet as FindOtherParts names it: its text form, "(no pallet)" for the empty pallet.
-std::string pallet_text(const CellValue& pallet);
 
 // One row of the PalletView sheet: the entry it shows and the sort number of its box.
 struct ReportRow {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "box_listing.h"
+#include "pallet_order.h"
 #include "rma_box.h"
 #include "test_files.h"
 #include "text_form.h"
