@@ -128,6 +128,15 @@ class ArticleMatcher {
   private:
     static constexpr std::uint32_t kNone = TextIds::kNone;
 
+    // A pallet of the article, numbered in walk order, and what the walk found on it.
+    struct WalkedPallet {
+        std::uint32_t id = kNone;         // the pallet id
+        const CellValue* cell = nullptr;  // the pallet cell of its first row
+        std::size_t distinct_boxes = 0;
+        std::size_t last_box = kNoBucket;       // the box last met on it
+        std::size_t complete_slot = kNoBucket;  // its place in complete_, when complete
+    };
+
     void emit(const CellValue& pallet, std::string box, StatusValue status) {
         out_.push_back(make_entry(pallet, std::string(article_), std::move(box), status));
     }
@@ -212,7 +221,7 @@ class ArticleMatcher {
 
     // The canonical text of expected box k (counted from 0): the label of its rows, all of which
     // are written so, or made afresh for a box the inventory lacks.
-    std::string box(std::size_t k) const {
+    std::string box_label(std::size_t k) const {
         if (box_start_[k] != box_start_[k + 1])
             return label_text(*box_rows_[box_start_[k]]);
         return canonical_box(static_cast<int>(k) + 1, total_);
@@ -221,112 +230,121 @@ class ArticleMatcher {
     // Every expected box is in the inventory: same-pallet sets, then sets across pallets, then
     // the surplus.
     void match_present_sets() {
-        const std::size_t n = box_count();
-        const std::size_t m = box_rows_.size();
-
-        // Pallet walk, box by box: a pallet is complete when it meets every box, which counting
-        // the distinct boxes per pallet tells without a box set per pallet. Pallets are numbered
-        // per article in walk order through local_pallet_, reset when the article is done.
-        walk_.clear();
-        first_cell_.clear();
-        distinct_boxes_.clear();
-        last_box_.clear();
-        pallet_at_.resize(m);
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const KeyedRow& row = *box_rows_[i];
-                std::uint32_t& local = local_pallet_[row.pallet];
-                if (local == kNone) {
-                    local = static_cast<std::uint32_t>(walk_.size());
-                    walk_.push_back(row.pallet);
-                    first_cell_.push_back(&pallet_of(row));
-                    distinct_boxes_.push_back(0);
-                    last_box_.push_back(kNoBucket);
-                }
-                pallet_at_[i] = local;
-                if (last_box_[local] != k) {
-                    last_box_[local] = k;
-                    ++distinct_boxes_[local];
-                }
-            }
-        }
-        for (const std::uint32_t pallet : walk_)
-            local_pallet_[pallet] = kNone;
-
-        // Complete pallets in walk order; each holds at least one row per box, so a count per
-        // (complete pallet, box) stays within the article's rows.
-        slot_.assign(walk_.size(), kNoBucket);
+        walk_pallets();
         complete_.clear();
-        for (std::size_t p = 0; p < walk_.size(); ++p) {
-            if (distinct_boxes_[p] == n) {
-                slot_[p] = complete_.size();
-                complete_.push_back(p);
+        for (std::size_t walked = 0; walked < walk_.size(); ++walked) {
+            if (walk_[walked].distinct_boxes == box_count()) {
+                walk_[walked].complete_slot = complete_.size();
+                complete_.push_back(walked);
             }
         }
-        used_.assign(m, false);
+        used_.assign(box_rows_.size(), false);
         if (!complete_.empty())
             emit_same_pallet_sets();
-
-        // The pool: per box, the rows left over, in sheet order.
-        pool_.start.clear();
-        pool_.items.clear();
-        pool_.start.push_back(0);
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                if (!used_[i])
-                    pool_.items.push_back(i);
-            }
-            pool_.start.push_back(pool_.items.size());
-        }
-        std::size_t min_unused = kNoBucket;
-        for (std::size_t k = 0; k < n; ++k)
-            min_unused = std::min(min_unused, pool_.size(k));
-        for (std::size_t s = 0; s < min_unused; ++s) {
-            for (std::size_t k = 0; k < n; ++k) {
-                const KeyedRow& row = *box_rows_[pool_.at(k, s)];
-                emit(pallet_of(row), label_text(row), StatusValue::COMPLETE_SET_SPLIT_PALLETS);
-            }
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t s = min_unused; s < pool_.size(k); ++s) {
-                const KeyedRow& row = *box_rows_[pool_.at(k, s)];
-                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
-            }
-        }
+        emit_sets_across_pallets();
     }
 
+    // Pallet walk, box by box: a pallet is complete when it meets every box, which counting the
+    // distinct boxes per pallet tells without a box set per pallet. Pallets are numbered per
+    // article in walk order through local_pallet_, reset when the article is done.
+    void walk_pallets() {
+        walk_.clear();
+        walked_of_.resize(box_rows_.size());
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t place = box_start_[box]; place < box_start_[box + 1]; ++place) {
+                const KeyedRow& row = *box_rows_[place];
+                std::uint32_t& walked = local_pallet_[row.pallet];
+                if (walked == kNone) {
+                    walked = static_cast<std::uint32_t>(walk_.size());
+                    walk_.push_back({.id = row.pallet, .cell = &pallet_of(row)});
+                }
+                walked_of_[place] = walked;
+                WalkedPallet& pallet = walk_[walked];
+                if (pallet.last_box != box) {
+                    pallet.last_box = box;
+                    ++pallet.distinct_boxes;
+                }
+            }
+        }
+        for (const WalkedPallet& pallet : walk_)
+            local_pallet_[pallet.id] = kNone;
+    }
+
+    // The place in complete_ of the pallet of box_rows_[place], or kNoBucket.
+    std::size_t complete_slot_of(std::size_t place) const {
+        return walk_[walked_of_[place]].complete_slot;
+    }
+
+    // How many rows of box the complete pallet in slot has, while counting.
+    std::size_t& box_count_on(std::size_t slot, std::size_t box) {
+        return box_counts_[slot * box_count() + box];
+    }
+
+    // Each complete pallet holds at least one row per box, so a count per (complete pallet, box)
+    // stays within the article's rows.
     void emit_same_pallet_sets() {
-        const std::size_t n = box_count();
-        count_.assign(complete_.size() * n, 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const std::size_t c = slot_[pallet_at_[i]];
-                if (c != kNoBucket)
-                    ++count_[c * n + k];
+        box_counts_.assign(complete_.size() * box_count(), 0);
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t place = box_start_[box]; place < box_start_[box + 1]; ++place) {
+                const std::size_t slot = complete_slot_of(place);
+                if (slot != kNoBucket)
+                    ++box_count_on(slot, box);
             }
         }
         // A complete pallet yields as many sets as its scarcest box has rows; those rows are
         // the first of each box on the pallet in sheet order.
         sets_.resize(complete_.size());
-        for (std::size_t c = 0; c < complete_.size(); ++c) {
-            const auto first = count_.begin() + static_cast<std::ptrdiff_t>(c * n);
-            sets_[c] = *std::min_element(first, first + static_cast<std::ptrdiff_t>(n));
+        for (std::size_t slot = 0; slot < complete_.size(); ++slot) {
+            const auto first =
+                box_counts_.begin() + static_cast<std::ptrdiff_t>(slot * box_count());
+            sets_[slot] =
+                *std::min_element(first, first + static_cast<std::ptrdiff_t>(box_count()));
         }
-        std::fill(count_.begin(), count_.end(), 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
-                const std::size_t c = slot_[pallet_at_[i]];
-                if (c != kNoBucket && count_[c * n + k] < sets_[c]) {
-                    ++count_[c * n + k];
-                    used_[i] = true;
+        std::fill(box_counts_.begin(), box_counts_.end(), 0);
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t place = box_start_[box]; place < box_start_[box + 1]; ++place) {
+                const std::size_t slot = complete_slot_of(place);
+                if (slot != kNoBucket && box_count_on(slot, box) < sets_[slot]) {
+                    ++box_count_on(slot, box);
+                    used_[place] = true;
                 }
             }
         }
-        for (std::size_t c = 0; c < complete_.size(); ++c) {
-            const CellValue& pallet = *first_cell_[complete_[c]];
-            for (std::size_t s = 0; s < sets_[c]; ++s) {
-                for (std::size_t k = 0; k < n; ++k)
-                    emit(pallet, box(k), StatusValue::COMPLETE_SET);
+        for (std::size_t slot = 0; slot < complete_.size(); ++slot) {
+            const CellValue& pallet = *walk_[complete_[slot]].cell;
+            for (std::size_t set = 0; set < sets_[slot]; ++set) {
+                for (std::size_t box = 0; box < box_count(); ++box)
+                    emit(pallet, box_label(box), StatusValue::COMPLETE_SET);
+            }
+        }
+    }
+
+    // The rows no same-pallet set took: per box in sheet order, as many sets across pallets as
+    // the scarcest box allows, then the surplus as incomplete.
+    void emit_sets_across_pallets() {
+        pool_.start.clear();
+        pool_.items.clear();
+        pool_.start.push_back(0);
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t place = box_start_[box]; place < box_start_[box + 1]; ++place) {
+                if (!used_[place])
+                    pool_.items.push_back(place);
+            }
+            pool_.start.push_back(pool_.items.size());
+        }
+        std::size_t min_unused = kNoBucket;
+        for (std::size_t box = 0; box < box_count(); ++box)
+            min_unused = std::min(min_unused, pool_.size(box));
+        for (std::size_t set = 0; set < min_unused; ++set) {
+            for (std::size_t box = 0; box < box_count(); ++box) {
+                const KeyedRow& row = *box_rows_[pool_.at(box, set)];
+                emit(pallet_of(row), label_text(row), StatusValue::COMPLETE_SET_SPLIT_PALLETS);
+            }
+        }
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t left = min_unused; left < pool_.size(box); ++left) {
+                const KeyedRow& row = *box_rows_[pool_.at(box, left)];
+                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
             }
         }
     }
@@ -342,7 +360,7 @@ class ArticleMatcher {
         }
         for (std::size_t j = 0; j < missing.size(); ++j) {
             part_entry entry = make_entry(CellValue::text("STOCK"), std::string(article_),
-                                          box(missing[j]), StatusValue::NEEDED_FROM_STOCK);
+                                          box_label(missing[j]), StatusValue::NEEDED_FROM_STOCK);
             entry.Location = in_stock[j]->Location;
             out_.push_back(std::move(entry));
         }
@@ -375,17 +393,13 @@ class ArticleMatcher {
 
     // Working space, kept from article to article so that small articles allocate nothing.
     std::vector<std::uint32_t> local_pallet_;  // by pallet id: its place in walk_, or kNone
-    std::vector<std::uint32_t> walk_;          // pallet ids in walk order
-    std::vector<const CellValue*> first_cell_;
-    std::vector<std::size_t> distinct_boxes_;
-    std::vector<std::size_t> last_box_;
-    std::vector<std::uint32_t> pallet_at_;  // by place in box_rows_: its place in walk_
-    std::vector<std::size_t> slot_;
-    std::vector<std::size_t> complete_;
-    std::vector<bool> used_;
-    std::vector<std::size_t> count_;
-    std::vector<std::size_t> sets_;
-    Buckets pool_;  // places in box_rows_
+    std::vector<WalkedPallet> walk_;           // the article's pallets in walk order
+    std::vector<std::uint32_t> walked_of_;     // by place in box_rows_: its pallet's place in walk_
+    std::vector<std::size_t> complete_;        // places in walk_ of the complete pallets
+    std::vector<bool> used_;                   // by place in box_rows_: taken by a same-pallet set
+    std::vector<std::size_t> box_counts_;      // see box_count_on
+    std::vector<std::size_t> sets_;            // by slot in complete_: its same-pallet sets
+    Buckets pool_;                             // places in box_rows_
     Buckets by_box_;
     Buckets by_label_;
     std::vector<std::size_t> missing_;
