@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-#include "error.h"
 #include "sheet_parser.h"
-#include "xlsx_reader.h"
+#include "workbook/error.h"
+#include "workbook/xlsx_reader.h"
 
 int main(int argc, char** argv) {
     const bool expat = argc == 3 && std::string_view(argv[1]) == "--expat";

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "column_detection.h"
 #include "pallet_view_sheet.h"
 #include "parallel_deflate.h"
 #include "report_rows.h"
 #include "set_matching.h"
-#include "stock_index.h"
+#include "workbook/column_detection.h"
+#include "workbook/stock_index.h"
+#include "workbook/xlsx_reader.h"
 #include "workbook_writer.h"
-#include "xlsx_reader.h"
 
 namespace {
 

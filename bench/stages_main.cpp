@@ -15,15 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "column_detection.h"
-#include "error.h"
 #include "pallet_report.h"
 #include "part_entry.h"
 #include "process_memory.h"
 #include "set_matching.h"
-#include "stock_index.h"
-#include "table.h"
-#include "xlsx_reader.h"
+#include "workbook/column_detection.h"
+#include "workbook/error.h"
+#include "workbook/stock_index.h"
+#include "workbook/table.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 

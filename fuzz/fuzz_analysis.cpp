@@ -20,19 +20,19 @@
 #include <utility>
 #include <vector>
 
-#include "cell_value.h"
-#include "column_detection.h"
-#include "date_time.h"
-#include "error.h"
 #include "pallet_report.h"
 #include "part_entry.h"
 #include "report_rows.h"
 #include "rma_box.h"
 #include "set_matching.h"
-#include "stock_index.h"
-#include "table.h"
-#include "text_form.h"
-#include "xlsx_reader.h"
+#include "workbook/cell_value.h"
+#include "workbook/column_detection.h"
+#include "workbook/date_time.h"
+#include "workbook/error.h"
+#include "workbook/stock_index.h"
+#include "workbook/table.h"
+#include "workbook/text_form.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 

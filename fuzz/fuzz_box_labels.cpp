@@ -17,11 +17,11 @@
 #include <system_error>
 #include <vector>
 
-#include "cell_value.h"
-#include "column_detection.h"
-#include "date_time.h"
 #include "rma_box.h"
-#include "text_form.h"
+#include "workbook/cell_value.h"
+#include "workbook/column_detection.h"
+#include "workbook/date_time.h"
+#include "workbook/text_form.h"
 
 namespace {
 

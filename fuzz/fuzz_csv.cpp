@@ -13,13 +13,13 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "cell_value.h"
-#include "column_detection.h"
-#include "error.h"
 #include "input_file.h"
-#include "table.h"
 #include "text_encoding.h"
-#include "xlsx_reader.h"
+#include "workbook/cell_value.h"
+#include "workbook/column_detection.h"
+#include "workbook/error.h"
+#include "workbook/table.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cell_value.h"
-#include "date_time.h"
-#include "error.h"
 #include "header_row.h"
 #include "input_file.h"
 #include "package_bytes.h"
-#include "table.h"
-#include "text_form.h"
-#include "xlsx_reader.h"
+#include "workbook/cell_value.h"
+#include "workbook/date_time.h"
+#include "workbook/error.h"
+#include "workbook/table.h"
+#include "workbook/text_form.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_value.h"
-#include "error.h"
 #include "sheet_parser.h"
 #include "sheet_tokenizer.h"
+#include "workbook/cell_value.h"
+#include "workbook/error.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "parallel_sort.h"
 #include "part_entry.h"
 #include "rma_box.h"
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

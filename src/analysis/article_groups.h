@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "cell_value.h"
-#include "progress.h"
 #include "sorted_texts.h"
-#include "table.h"
 #include "text_ids.h"
+#include "workbook/cell_value.h"
+#include "workbook/progress.h"
+#include "workbook/table.h"
 
 namespace yov {
 

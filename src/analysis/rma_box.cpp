@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

@@ -12,10 +12,10 @@
 
 #include "article_groups.h"
 #include "buckets.h"
-#include "error.h"
 #include "rma_box.h"
 #include "stock_boxes.h"
-#include "text_form.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "column_detection.h"
 #include "part_entry.h"
-#include "progress.h"
 #include "skipped_rows.h"
-#include "stock_index.h"
-#include "table.h"
+#include "workbook/column_detection.h"
+#include "workbook/progress.h"
+#include "workbook/stock_index.h"
+#include "workbook/table.h"
 
 namespace yov {
 

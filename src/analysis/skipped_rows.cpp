@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

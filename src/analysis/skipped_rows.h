@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cell_value.h"
 #include "rma_box.h"
+#include "workbook/cell_value.h"
 
 namespace yov {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sorted_texts.h"
-#include "stock_index.h"
+#include "workbook/stock_index.h"
 
 namespace yov {
 

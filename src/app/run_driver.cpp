@@ -11,17 +11,17 @@
 #include <system_error>
 #include <vector>
 
-#include "column_detection.h"
-#include "error.h"
 #include "pallet_report.h"
 #include "part_entry.h"
-#include "progress.h"
 #include "set_matching.h"
 #include "skipped_rows.h"
-#include "stock_index.h"
-#include "utf8_path.h"
-#include "workbook_read_ahead.h"
-#include "xlsx_reader.h"
+#include "workbook/column_detection.h"
+#include "workbook/error.h"
+#include "workbook/progress.h"
+#include "workbook/stock_index.h"
+#include "workbook/utf8_path.h"
+#include "workbook/workbook_read_ahead.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 

@@ -17,7 +17,7 @@
 #include "progress_bar.h"
 #include "run_driver.h"
 #include "stop_signals.h"
-#include "utf8_path.h"
+#include "workbook/utf8_path.h"
 
 namespace {
 

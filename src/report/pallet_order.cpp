@@ -1,7 +1,7 @@
 #include "pallet_order.h"
 
 #include "part_entry.h"
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cell_value.h"
+#include "workbook/cell_value.h"
 
 namespace yov {
 

@@ -6,10 +6,10 @@
 #include <ostream>
 #include <vector>
 
-#include "error.h"
 #include "report_file.h"
 #include "report_rows.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 

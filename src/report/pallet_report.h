@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "part_entry.h"
-#include "progress.h"
 #include "skipped_rows.h"
+#include "workbook/progress.h"
 
 namespace yov {
 

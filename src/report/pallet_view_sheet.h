@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "progress.h"
 #include "report_rows.h"
+#include "workbook/progress.h"
 #include "workbook_writer.h"
 
 namespace yov {

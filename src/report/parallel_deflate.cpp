@@ -6,7 +6,7 @@
 #include <climits>
 #include <new>
 
-#include "error.h"
+#include "workbook/error.h"
 
 namespace yov {
 

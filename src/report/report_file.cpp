@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "error.h"
 #include "report_writer.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 #ifdef _WIN32
 #include <windows.h>

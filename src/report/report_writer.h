@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "progress.h"
 #include "report_rows.h"
+#include "workbook/progress.h"
 
 namespace yov {
 

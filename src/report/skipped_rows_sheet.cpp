@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text_form.h"
 #include "text_limits.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

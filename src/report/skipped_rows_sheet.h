@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_value.h"
 #include "skipped_rows.h"
+#include "workbook/cell_value.h"
 
 namespace yov {
 

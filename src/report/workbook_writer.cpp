@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "error.h"
 #include "parallel_deflate.h"
 #include "text_limits.h"
+#include "workbook/error.h"
 #include "xlsx_parts.h"
 #include "xlsx_styles.h"
 #include "zip_writer.h"

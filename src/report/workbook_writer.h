@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_value.h"
-#include "progress.h"
+#include "workbook/cell_value.h"
+#include "workbook/progress.h"
 #include "xlsx_styles.h"
 
 namespace yov {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "error.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 

@@ -1,4 +1,4 @@
-#include "cell_value.h"
+#include "workbook/cell_value.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
-#include "column_detection.h"
+#include "workbook/column_detection.h"
 
 #include <algorithm>
 #include <ostream>
 #include <span>
 #include <vector>
 
-#include "error.h"
 #include "header_row.h"
-#include "text_form.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

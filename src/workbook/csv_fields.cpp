@@ -1,8 +1,8 @@
 #include "csv_fields.h"
 
 #include "cell_reference.h"
-#include "error.h"
 #include "text_encoding.h"
+#include "workbook/error.h"
 
 namespace yov {
 

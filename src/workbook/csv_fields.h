@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "csv_table.h"
-#include "reader_limits.h"
+#include "workbook/reader_limits.h"
 
 namespace yov {
 

@@ -11,10 +11,10 @@
 
 #include "csv_fields.h"
 #include "csv_table.h"
-#include "error.h"
 #include "file_signature.h"
 #include "text_encoding.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "progress.h"
-#include "reader_limits.h"
-#include "table.h"
+#include "workbook/progress.h"
+#include "workbook/reader_limits.h"
+#include "workbook/table.h"
 
 namespace yov {
 

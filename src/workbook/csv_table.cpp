@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "error.h"
 #include "header_names.h"
+#include "workbook/error.h"
 
 namespace yov {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_value.h"
-#include "reader_limits.h"
-#include "table.h"
+#include "workbook/cell_value.h"
+#include "workbook/reader_limits.h"
+#include "workbook/table.h"
 
 namespace yov {
 

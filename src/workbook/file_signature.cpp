@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
 #include "header_names.h"
-#include "text_form.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "table.h"
+#include "workbook/table.h"
 
 namespace yov {
 

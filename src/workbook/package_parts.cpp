@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "error.h"
+#include "workbook/error.h"
 #include "xml_namespaces.h"
 #include "xml_stream.h"
 #include "zip_package.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "error.h"
-#include "utf8_path.h"
+#include "workbook/error.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 

@@ -1,7 +1,7 @@
 #include "shared_strings.h"
 
-#include "error.h"
 #include "string_escapes.h"
+#include "workbook/error.h"
 #include "xml_namespaces.h"
 #include "xml_stream.h"
 #include "zip_package.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cell_reference.h"
-#include "progress.h"
-#include "reader_limits.h"
 #include "shared_strings.h"
-#include "table.h"
+#include "workbook/progress.h"
+#include "workbook/reader_limits.h"
+#include "workbook/table.h"
 
 namespace yov {
 

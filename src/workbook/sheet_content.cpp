@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "cell_reference.h"
-#include "date_time.h"
-#include "error.h"
 #include "string_escapes.h"
+#include "workbook/date_time.h"
+#include "workbook/error.h"
 
 namespace yov {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "number_format.h"
-#include "reader_limits.h"
 #include "shared_strings.h"
 #include "sheet_cells.h"
+#include "workbook/reader_limits.h"
 
 namespace yov {
 

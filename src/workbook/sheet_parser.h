@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "progress.h"
 #include "sheet_content.h"
-#include "table.h"
+#include "workbook/progress.h"
+#include "workbook/table.h"
 #include "xml_stream.h"
 
 namespace yov {

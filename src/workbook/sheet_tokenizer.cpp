@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "error.h"
+#include "workbook/error.h"
 #include "xml_characters.h"
 #include "xml_namespaces.h"
 

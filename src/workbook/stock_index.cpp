@@ -1,12 +1,12 @@
-#include "stock_index.h"
+#include "workbook/stock_index.h"
 
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
-#include "error.h"
-#include "text_form.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 

@@ -1,4 +1,4 @@
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "date_time.h"
+#include "workbook/date_time.h"
 
 namespace yov {
 

@@ -1,9 +1,9 @@
-#include "workbook_read_ahead.h"
+#include "workbook/workbook_read_ahead.h"
 
 #include <chrono>
 #include <utility>
 
-#include "xlsx_reader.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 

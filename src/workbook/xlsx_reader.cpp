@@ -1,18 +1,18 @@
-#include "xlsx_reader.h"
+#include "workbook/xlsx_reader.h"
 
 #include <algorithm>
 #include <new>
 #include <optional>
 
 #include "csv_reader.h"
-#include "error.h"
 #include "file_signature.h"
 #include "number_format.h"
 #include "package_parts.h"
-#include "reader_limits.h"
 #include "regular_file.h"
 #include "shared_strings.h"
 #include "sheet_parser.h"
+#include "workbook/error.h"
+#include "workbook/reader_limits.h"
 #include "zip_package.h"
 
 namespace yov {

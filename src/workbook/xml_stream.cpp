@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "error.h"
+#include "workbook/error.h"
 
 namespace yov {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "error.h"
 #include "file_signature.h"
+#include "workbook/error.h"
 
 namespace yov {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "reader_limits.h"
+#include "workbook/reader_limits.h"
 #include "xml_stream.h"
 
 struct zip;

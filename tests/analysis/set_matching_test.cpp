@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
 #include "rma_box.h"
+#include "workbook/error.h"
 
 namespace yov {
 namespace {

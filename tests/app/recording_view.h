@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis_view.h"
-#include "error.h"
+#include "workbook/error.h"
 
 namespace yov::test {
 

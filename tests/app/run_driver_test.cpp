@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "../report/inspected_workbook.h"
-#include "error.h"
 #include "recording_view.h"
 #include "test_files.h"
+#include "workbook/error.h"
 
 namespace yov {
 namespace {

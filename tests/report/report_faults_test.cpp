@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "error.h"
 #include "inspected_workbook.h"
 #include "pallet_report.h"
 #include "report_file.h"
 #include "report_rows.h"
 #include "test_files.h"
+#include "workbook/error.h"
 
 namespace yov {
 namespace {

@@ -12,8 +12,8 @@
 #include "pallet_order.h"
 #include "rma_box.h"
 #include "test_files.h"
-#include "text_form.h"
 #include "text_limits.h"
+#include "workbook/text_form.h"
 
 namespace yov {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "cell_value.h"
+#include "workbook/cell_value.h"
 
 namespace yov::test {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "text_form.h"
-#include "xlsx_reader.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
+#include "workbook/xlsx_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "column_detection.h"
+#include "workbook/column_detection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

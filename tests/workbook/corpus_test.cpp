@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "xlsx_reader.h"
+#include "workbook/error.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "column_detection.h"
-#include "error.h"
 #include "reader_packages.h"
 #include "test_files.h"
-#include "xlsx_reader.h"
+#include "workbook/column_detection.h"
+#include "workbook/error.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

@@ -1,4 +1,4 @@
-#include "date_time.h"
+#include "workbook/date_time.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "date_time.h"
-#include "error.h"
-#include "table.h"
-#include "xlsx_reader.h"
+#include "workbook/date_time.h"
+#include "workbook/error.h"
+#include "workbook/table.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

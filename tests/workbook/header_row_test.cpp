@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "column_detection.h"
-#include "error.h"
 #include "test_files.h"
-#include "text_form.h"
-#include "xlsx_reader.h"
+#include "workbook/column_detection.h"
+#include "workbook/error.h"
+#include "workbook/text_form.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

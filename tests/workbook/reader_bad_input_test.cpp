@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "reader_limits.h"
 #include "reader_packages.h"
 #include "test_files.h"
-#include "xlsx_reader.h"
+#include "workbook/error.h"
+#include "workbook/reader_limits.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "table.h"
+#include "workbook/table.h"
 
 // Hand-built workbook packages for structures that a spreadsheet writer would not produce.
 namespace yov::test {

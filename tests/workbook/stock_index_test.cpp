@@ -1,4 +1,4 @@
-#include "stock_index.h"
+#include "workbook/stock_index.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
 #include "test_files.h"
+#include "workbook/error.h"
 
 namespace yov {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_form.h"
+#include "workbook/text_form.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "date_time.h"
 #include "test_files.h"
+#include "workbook/date_time.h"
 
 namespace yov {
 namespace {

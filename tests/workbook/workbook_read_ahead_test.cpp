@@ -1,13 +1,13 @@
-#include "workbook_read_ahead.h"
+#include "workbook/workbook_read_ahead.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "error.h"
 #include "reader_packages.h"
 #include "test_files.h"
-#include "xlsx_reader.h"
+#include "workbook/error.h"
+#include "workbook/xlsx_reader.h"
 
 namespace yov {
 namespace {

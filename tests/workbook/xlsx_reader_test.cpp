@@ -1,13 +1,13 @@
-#include "xlsx_reader.h"
+#include "workbook/xlsx_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "error.h"
 #include "reader_packages.h"
 #include "test_files.h"
+#include "workbook/error.h"
 
 namespace yov {
 namespace {

@@ -10,10 +10,10 @@
 #include <iostream>
 
 #include "desktop_services.h"
-#include "error.h"
 #include "run_driver.h"
 #include "widget_style.h"
 #include "window_parts.h"
+#include "workbook/error.h"
 #include "yov_analyzer.h"
 
 namespace yov {

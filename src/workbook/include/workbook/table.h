@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cell_value.h"
+#include "workbook/cell_value.h"
 
 namespace yov {
 

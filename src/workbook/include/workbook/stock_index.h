@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "column_detection.h"
-#include "table.h"
+#include "workbook/column_detection.h"
+#include "workbook/table.h"
 
 namespace yov {
 

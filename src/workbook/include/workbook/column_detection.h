@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "table.h"
+#include "workbook/table.h"
 
 namespace yov {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cell_value.h"
+#include "workbook/cell_value.h"
 
 namespace yov {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "progress.h"
-#include "table.h"
+#include "workbook/progress.h"
+#include "workbook/table.h"
 
 namespace yov {
 
