@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/set_matching.h"
 #include "pallet_view_sheet.h"
 #include "parallel_deflate.h"
 #include "report_rows.h"
-#include "set_matching.h"
 #include "workbook/column_detection.h"
 #include "workbook/stock_index.h"
 #include "workbook/xlsx_reader.h"

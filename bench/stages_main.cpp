@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/part_entry.h"
+#include "analysis/set_matching.h"
 #include "pallet_report.h"
-#include "part_entry.h"
 #include "process_memory.h"
-#include "set_matching.h"
 #include "workbook/column_detection.h"
 #include "workbook/error.h"
 #include "workbook/stock_index.h"

@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/part_entry.h"
+#include "analysis/rma_box.h"
+#include "analysis/set_matching.h"
 #include "pallet_report.h"
-#include "part_entry.h"
 #include "report_rows.h"
-#include "rma_box.h"
-#include "set_matching.h"
 #include "workbook/cell_value.h"
 #include "workbook/column_detection.h"
 #include "workbook/date_time.h"

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 #include "workbook/cell_value.h"
 #include "workbook/column_detection.h"
 #include "workbook/date_time.h"

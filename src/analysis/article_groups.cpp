@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/part_entry.h"
+#include "analysis/rma_box.h"
 #include "id_table.h"
 #include "parallel_sort.h"
-#include "part_entry.h"
-#include "rma_box.h"
 #include "workbook/text_form.h"
 
 namespace yov {

@@ -1,4 +1,4 @@
-#include "part_entry.h"
+#include "analysis/part_entry.h"
 
 #include <utility>
 

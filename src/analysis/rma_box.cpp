@@ -1,4 +1,4 @@
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 
 #include <cstddef>
 #include <limits>

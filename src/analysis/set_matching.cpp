@@ -1,4 +1,4 @@
-#include "set_matching.h"
+#include "analysis/set_matching.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/rma_box.h"
 #include "article_groups.h"
 #include "buckets.h"
-#include "rma_box.h"
 #include "stock_boxes.h"
 #include "workbook/error.h"
 #include "workbook/text_form.h"

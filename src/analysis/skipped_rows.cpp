@@ -1,4 +1,4 @@
-#include "skipped_rows.h"
+#include "analysis/skipped_rows.h"
 
 #include <string_view>
 #include <unordered_map>

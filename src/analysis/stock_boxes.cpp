@@ -4,7 +4,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 
 namespace yov {
 

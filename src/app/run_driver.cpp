@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/part_entry.h"
+#include "analysis/set_matching.h"
+#include "analysis/skipped_rows.h"
 #include "pallet_report.h"
-#include "part_entry.h"
-#include "set_matching.h"
-#include "skipped_rows.h"
 #include "workbook/column_detection.h"
 #include "workbook/error.h"
 #include "workbook/progress.h"

@@ -1,6 +1,6 @@
 #include "pallet_order.h"
 
-#include "part_entry.h"
+#include "analysis/part_entry.h"
 #include "workbook/text_form.h"
 
 namespace yov {

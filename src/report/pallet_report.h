@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "part_entry.h"
-#include "skipped_rows.h"
+#include "analysis/part_entry.h"
+#include "analysis/skipped_rows.h"
 #include "workbook/progress.h"
 
 namespace yov {

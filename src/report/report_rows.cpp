@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "analysis/rma_box.h"
 #include "box_listing.h"
 #include "pallet_order.h"
-#include "rma_box.h"
 #include "text_limits.h"
 
 namespace yov {

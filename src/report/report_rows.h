@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "part_entry.h"
-#include "skipped_rows.h"
+#include "analysis/part_entry.h"
+#include "analysis/skipped_rows.h"
 
 namespace yov {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skipped_rows.h"
+#include "analysis/skipped_rows.h"
 #include "workbook/cell_value.h"
 
 namespace yov {

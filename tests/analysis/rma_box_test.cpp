@@ -1,4 +1,4 @@
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "part_entry.h"
+#include "analysis/part_entry.h"
 
 namespace yov {
 namespace {

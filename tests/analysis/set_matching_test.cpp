@@ -1,4 +1,4 @@
-#include "set_matching.h"
+#include "analysis/set_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 #include "workbook/error.h"
 
 namespace yov {

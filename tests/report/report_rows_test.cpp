@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rma_box.h"
 #include "box_listing.h"
 #include "pallet_order.h"
-#include "rma_box.h"
 #include "test_files.h"
 #include "text_limits.h"
 #include "workbook/text_form.h"

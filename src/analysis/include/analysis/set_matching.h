@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "part_entry.h"
-#include "skipped_rows.h"
+#include "analysis/part_entry.h"
+#include "analysis/skipped_rows.h"
 #include "workbook/column_detection.h"
 #include "workbook/progress.h"
 #include "workbook/stock_index.h"

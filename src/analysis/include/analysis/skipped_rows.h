@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rma_box.h"
+#include "analysis/rma_box.h"
 #include "workbook/cell_value.h"
 
 namespace yov {
