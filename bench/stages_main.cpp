@@ -17,8 +17,8 @@
 
 #include "analysis/part_entry.h"
 #include "analysis/set_matching.h"
-#include "pallet_report.h"
 #include "process_memory.h"
+#include "report/pallet_report.h"
 #include "workbook/column_detection.h"
 #include "workbook/error.h"
 #include "workbook/stock_index.h"

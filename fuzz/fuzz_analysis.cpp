@@ -23,7 +23,7 @@
 #include "analysis/part_entry.h"
 #include "analysis/rma_box.h"
 #include "analysis/set_matching.h"
-#include "pallet_report.h"
+#include "report/pallet_report.h"
 #include "report_rows.h"
 #include "workbook/cell_value.h"
 #include "workbook/column_detection.h"

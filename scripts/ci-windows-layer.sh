@@ -27,7 +27,7 @@ fi
 
 report_object="$out/report_file.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
-    -Isrc/report -Isrc/workbook/include -Isrc/analysis/include -c src/report/report_file.cpp -o "$report_object"
+    -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include -c src/report/report_file.cpp -o "$report_object"
 if ! x86_64-w64-mingw32-nm "$report_object" | grep -q "__imp_MoveFileExW\$"; then
     echo "report_file.cpp does not call MoveFileExW when built for Windows" >&2
     exit 1

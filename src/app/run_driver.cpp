@@ -14,7 +14,7 @@
 #include "analysis/part_entry.h"
 #include "analysis/set_matching.h"
 #include "analysis/skipped_rows.h"
-#include "pallet_report.h"
+#include "report/pallet_report.h"
 #include "workbook/column_detection.h"
 #include "workbook/error.h"
 #include "workbook/progress.h"

@@ -1,4 +1,4 @@
-#include "pallet_report.h"
+#include "report/pallet_report.h"
 
 #include <ctime>
 #include <filesystem>

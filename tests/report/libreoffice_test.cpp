@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "pallet_report.h"
 #include "pallet_view_sheet.h"
+#include "report/pallet_report.h"
 #include "report_rows.h"
 #include "test_files.h"
 #include "workbook_writer.h"

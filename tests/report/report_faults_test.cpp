@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "inspected_workbook.h"
-#include "pallet_report.h"
+#include "report/pallet_report.h"
 #include "report_file.h"
 #include "report_rows.h"
 #include "test_files.h"

@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "inspected_workbook.h"
-#include "pallet_report.h"
 #include "pallet_view_sheet.h"
 #include "reference_workbook.h"
+#include "report/pallet_report.h"
 #include "report_rows.h"
 #include "report_writer.h"
 #include "skipped_rows_sheet.h"
