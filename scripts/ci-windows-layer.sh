@@ -10,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 
 object="$out/platform.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
-    -c src/app/platform.cpp -o "$object"
+    -Isrc/app/include -c src/app/platform.cpp -o "$object"
 
 imports=$(x86_64-w64-mingw32-nm "$object")
 for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserModelID \

@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "app/app_state.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,8 @@ std::string default_export_folder() {
     return "C:\\temp\\export";
 #else
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return "/tmp/export";
+    if (home == nullptr || *home == '\0')
+        return "/tmp/export";
     return (std::filesystem::path(home) / "temp" / "export").string();
 #endif
 }

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "app/platform.h"
 
 #ifdef _WIN32
 // The taskbar identity call exists from Windows 7 on.

@@ -1,4 +1,4 @@
-#include "run_driver.h"
+#include "app/run_driver.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis_view.h"
+#include "app/analysis_view.h"
 #include "progress_bar.h"
 
 namespace yov::cli {

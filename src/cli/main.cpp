@@ -10,12 +10,12 @@
 #include <variant>
 #include <vector>
 
-#include "app_state.h"
+#include "app/app_state.h"
+#include "app/platform.h"
+#include "app/run_driver.h"
 #include "arguments.h"
 #include "console_view.h"
-#include "platform.h"
 #include "progress_bar.h"
-#include "run_driver.h"
 #include "stop_signals.h"
 #include "workbook/utf8_path.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis_view.h"
+#include "app/analysis_view.h"
 #include "workbook/error.h"
 
 namespace yov::test {

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "platform.h"
+#include "app/platform.h"
 #include "yov_analyzer.h"
 
 int main(int argc, char** argv) {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/run_driver.h"
 #include "desktop_services.h"
-#include "run_driver.h"
 #include "widget_style.h"
 #include "window_parts.h"
 #include "workbook/error.h"

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/platform.h"
 #include "desktop_services.h"
 #include "file_name_label.h"
 #include "icon_lookup.h"
 #include "pack_layout.h"
-#include "platform.h"
 #include "widget_style.h"
 #include "window_parts.h"
 

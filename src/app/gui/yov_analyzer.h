@@ -8,8 +8,8 @@
 #include <string_view>
 #include <thread>
 
-#include "analysis_view.h"
-#include "app_state.h"
+#include "app/analysis_view.h"
+#include "app/app_state.h"
 #include "call_queue.h"
 #include "palette.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "analysis_view.h"
-#include "app_state.h"
+#include "app/analysis_view.h"
+#include "app/app_state.h"
 
 namespace yov {
 
