@@ -112,6 +112,25 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Where the attributes keep the value of the cell attribute of this local name (r, t, s, ref);
+// null for any other attribute.
+std::optional<std::string_view>* attribute_slot(SheetAttributes& attributes,
+                                                std::string_view local) {
+    if (local.size() == 1) {
+        switch (local[0]) {
+            case 'r':
+                return &attributes.r;
+            case 't':
+                return &attributes.t;
+            case 's':
+                return &attributes.s;
+            default:
+                return nullptr;
+        }
+    }
+    return same(local, "ref") ? &attributes.ref : nullptr;
+}
+
 }  // namespace
 
 SheetTokenizer::SheetTokenizer(SheetContent& content, std::size_t max_depth)
@@ -471,24 +490,7 @@ void SheetTokenizer::start_plain_element(std::string_view name, bool empty) {
             if (same(attributes_[k].name, a.name))
                 give_up();
         }
-        std::optional<std::string_view>* slot = nullptr;
-        if (a.name.size() == 1) {
-            switch (a.name[0]) {
-                case 'r':
-                    slot = &sheet_attributes.r;
-                    break;
-                case 't':
-                    slot = &sheet_attributes.t;
-                    break;
-                case 's':
-                    slot = &sheet_attributes.s;
-                    break;
-                default:
-                    break;
-            }
-        } else if (same(a.name, "ref")) {
-            slot = &sheet_attributes.ref;
-        }
+        std::optional<std::string_view>* const slot = attribute_slot(sheet_attributes, a.name);
         if (a.plain) {
             if (slot != nullptr)
                 *slot = a.raw;
@@ -592,24 +594,8 @@ void SheetTokenizer::start_element(std::string_view name, bool empty) {
             decoded(a, attribute_scratch_);
             continue;
         }
-        std::optional<std::string_view>* slot = nullptr;
-        if (attribute_local.size() == 1) {
-            switch (attribute_local[0]) {
-                case 'r':
-                    slot = &sheet_attributes.r;
-                    break;
-                case 't':
-                    slot = &sheet_attributes.t;
-                    break;
-                case 's':
-                    slot = &sheet_attributes.s;
-                    break;
-                default:
-                    break;
-            }
-        } else if (attribute_local == "ref") {
-            slot = &sheet_attributes.ref;
-        }
+        std::optional<std::string_view>* const slot =
+            attribute_slot(sheet_attributes, attribute_local);
         if (slot != nullptr) {
             *slot = decoded(a, value_scratch_[taken++]);
         } else {
