@@ -15,10 +15,11 @@
 #include "pallet_view_sheet.h"
 #include "parallel_deflate.h"
 #include "report_rows.h"
+#include "sheet_xml.h"
 #include "workbook/column_detection.h"
 #include "workbook/stock_index.h"
 #include "workbook/xlsx_reader.h"
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "text_limits.h"
 #include "workbook/text_form.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 

@@ -4,7 +4,7 @@
 
 #include "report_rows.h"
 #include "workbook/progress.h"
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 

@@ -7,7 +7,7 @@
 #include "analysis/rma_box.h"
 #include "box_listing.h"
 #include "pallet_order.h"
-#include "text_limits.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "pallet_view_sheet.h"
-#include "parallel_deflate.h"
 #include "skipped_rows_sheet.h"
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 
@@ -75,7 +74,7 @@ void write_report_workbook(const ReportRows& rows, const std::filesystem::path& 
                            Progress& progress) {
     // Measuring PalletView and writing each count once per row, then the skipped rows once.
     const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();
-    const unsigned threads = ParallelDeflate::default_threads();
+    const unsigned threads = writer_threads();
     PartProgress measuring(progress, 0, total);
     const PalletViewSheet pallet_view(rows, measuring, threads);
     std::vector<WorkbookSheet> sheets = {pallet_view.sheet()};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text_limits.h"
 #include "workbook/text_form.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 

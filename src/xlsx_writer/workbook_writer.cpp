@@ -1,4 +1,4 @@
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "parallel_deflate.h"
-#include "text_limits.h"
+#include "sheet_xml.h"
 #include "workbook/error.h"
 #include "xlsx_parts.h"
 #include "xlsx_styles.h"
@@ -388,6 +388,10 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
     zip.add_part("docProps/app.xml", app_xml(outlines));
     zip.close();
     report_progress(progress, total, total);
+}
+
+unsigned writer_threads() {
+    return ParallelDeflate::default_threads();
 }
 
 }  // namespace yov

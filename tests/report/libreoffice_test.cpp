@@ -11,7 +11,7 @@
 #include "report/pallet_report.h"
 #include "report_rows.h"
 #include "test_files.h"
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 namespace {

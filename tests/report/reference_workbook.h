@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text_limits.h"
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 // The same sheets written by libxlsxwriter (constant memory mode), the reference whose parts
 // the report's own writer reproduces, and the parts of a written package.

@@ -12,8 +12,8 @@
 #include "box_listing.h"
 #include "pallet_order.h"
 #include "test_files.h"
-#include "text_limits.h"
 #include "workbook/text_form.h"
+#include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 namespace {

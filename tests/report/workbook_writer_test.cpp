@@ -1,6 +1,6 @@
 // The report's own workbook writer against libxlsxwriter, the reference it reproduces: every
 // part but the time stamps byte for byte, and numbers that read back exactly.
-#include "workbook_writer.h"
+#include "xlsx_writer/workbook_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_limits.h"
+#include "xlsx_writer/workbook_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,24 @@
 
 #include "workbook/cell_value.h"
 #include "workbook/progress.h"
-#include "xlsx_styles.h"
 
 namespace yov {
+
+// The most a spreadsheet cell holds, in UTF-16 code units.
+inline constexpr std::size_t kMaxCellUnits = 32767;
+
+// A text that surely holds more than kMaxCellUnits code units once valid: builders of long
+// texts may stop there, as cell_text cuts the rest anyway.
+inline constexpr std::size_t kCellTextBudgetBytes = 4 * kMaxCellUnits;
+
+// The text as a cell can hold it: invalid UTF-8 replaced by U+FFFD, characters that XML cannot
+// carry (control characters but tab, line feed and carriage return; U+FFFE, U+FFFF) dropped,
+// and a text of more than kMaxCellUnits UTF-16 code units cut to fit, its last kept character
+// replaced by "…". Never splits a character.
+std::string cell_text(std::string_view text);
+
+// The number of characters of a valid UTF-8 text.
+std::size_t char_count(std::string_view text);
 
 // One cell as a sheet row gives it. Texts are taken as they come: the writer makes them fit a
 // cell (cell_text) and escapes them.
@@ -52,21 +67,14 @@ struct WorkbookSheet {
 // The most bytes the text takes in a sheet, made fit for a cell and escaped.
 std::uint64_t cell_xml_bytes_bound(std::string_view text);
 
-// Takes a piece of sheet XML; may leave the string with any content.
-using XmlSink = std::function<void(std::string&)>;
-
-// Gives the XML part of the sheet to sink in pieces of about a megabyte, the first sheet of a
-// workbook being the active one, its cell styles numbered in styles. Adds its data rows to done
-// (of total) as it reports them to progress; throws Stopped when a stop is requested.
-void write_sheet_xml(const WorkbookSheet& sheet, bool active, StyleTable& styles,
-                     const XmlSink& sink, Progress& progress, std::uint64_t& done,
-                     std::uint64_t total);
-
 // Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
 // XML compressed on up to `threads` threads. Reports the data rows written to progress and
 // throws Stopped when a stop is requested; throws Error with the reason on any failure. Either
 // may leave a partial file at path for the caller to remove.
 void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads);
+
+// The compressing threads a writer uses on this machine: up to 8, at most one per core.
+unsigned writer_threads();
 
 }  // namespace yov
