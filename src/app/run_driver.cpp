@@ -99,14 +99,18 @@ void show_status(AnalysisView& view, std::string_view text) {
 }
 
 // Stock problems never stop a run: they are reported and the run goes on with an empty index.
-// read_ahead, when there is one, has been reading stock_file since the run started.
+// A chosen stock file that is gone is one of them: passed over, it would give a result without
+// stock that nothing marks as such. read_ahead, when there is one, has been reading stock_file
+// since the run started.
 StockData load_stock(const std::optional<std::string>& stock_file, AnalysisView& view,
                      std::ostream& out, WorkbookReadAhead* read_ahead) {
     StockData stock_data;
-    if (!file_exists(stock_file))
+    if (!stock_file || stock_file->empty())
         return stock_data;
     show_status(view, "📦 Loading stock pile data...");
     try {
+        if (read_ahead == nullptr && !file_exists(stock_file))
+            throw Error("Stock file not found: " + *stock_file);
         StageProgress progress(view, "Reading stock pile");
         Table stock_table = read_ahead != nullptr ? read_ahead->take(progress)
                                                   : read_excel_file(*stock_file, progress);

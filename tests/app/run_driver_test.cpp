@@ -238,6 +238,10 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
          [](RunDriverTest& t) { test::write_bytes(t.stock_path, "not a workbook at all"); },
          "Error: Could not read stock file: Error reading Excel file: ",
          "warning Stock File Warning: Could not read stock file: Error reading Excel file: "},
+        {"chosen, then deleted", [](RunDriverTest& t) { fs::remove(t.stock_path); },
+         "Error: Could not read stock file: Stock file not found: " + stock_path + "\n",
+         "warning Stock File Warning: Could not read stock file: Stock file not found: " +
+             stock_path},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,20 +264,6 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
         EXPECT_THAT(out.str(), HasSubstr(c.out_line));
         EXPECT_THAT(out.str(), Not(HasSubstr("Loaded ")));
     }
-}
-
-TEST_F(RunDriverTest, StockFileGoneBeforeTheRunIsPassedOverInSilence) {
-    state.stock_file.reset();
-    run();
-    const auto without_stock = view.calls;
-
-    view.calls.clear();
-    state.stock_file = dir.file("gone.xlsx");
-    EXPECT_EQ(run().result, RunOutcome::Kind::completed);
-
-    EXPECT_EQ(view.calls, without_stock);
-    EXPECT_THAT(view.calls, Not(::testing::Contains(kLoadingStock)));
-    EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 0, 2, 1, 7, 1, export_path)));
 }
 
 TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenThereAreAny) {

@@ -128,8 +128,9 @@ class analysis_run_test : public QObject {
 
     // Columns: the main and stock workbooks ("" chooses none, "gone" a file that is not there),
     // the answer to the summary and whether the folder opens; then the dialogs, each
-    // "kind|title|message" (a message ending in * is a prefix), the status line afterwards and
-    // whether the export folder was opened.
+    // "kind|title|message" (a message ending in * is a prefix; {out} is the export folder,
+    // {temp} the workbooks' folder), the status line afterwards and whether the export folder
+    // was opened.
     void runs_data() {
         QTest::addColumn<QString>("main");
         QTest::addColumn<QString>("stock");
@@ -150,9 +151,12 @@ class analysis_run_test : public QObject {
         QTest::newRow("completed, answer no")
             << "inventory"
             << "stock" << false << true << QStringList{full} << done << false;
-        QTest::newRow("stock file gone is passed over")
-            << "inventory"
-            << "gone" << false << true << QStringList{no_stock} << done << false;
+        QTest::newRow("stock file gone")
+            << "inventory" << "gone" << false << true
+            << QStringList{"warning|Stock File Warning|Could not read stock file: Stock file not "
+                           "found: {temp}/gone.xlsx",
+                           no_stock}
+            << done << false;
         QTest::newRow("stock without box column")
             << "inventory" << "stock_no_box" << false << true
             << QStringList{"warning|Stock File Warning|Stock file is missing required columns: "
@@ -211,7 +215,10 @@ class analysis_run_test : public QObject {
 
         QCOMPARE(services->dialogs.size(), static_cast<size_t>(dialogs.size()));
         for (qsizetype i = 0; i < dialogs.size(); ++i) {
-            const QStringList parts = QString(dialogs[i]).replace("{out}", out).split('|');
+            const QStringList parts = QString(dialogs[i])
+                                          .replace("{out}", out)
+                                          .replace("{temp}", temp->path().string().c_str())
+                                          .split('|');
             const auto& shown = services->dialogs[i];
             QCOMPARE(shown.kind, parts[0]);
             QCOMPARE(shown.title, parts[1]);
