@@ -259,6 +259,65 @@ class main_window_test : public QObject {
         widget->setDown(false);
     }
 
+    // Space, Return and Enter press the button that has the keyboard focus.
+    void keys_press_the_focused_button_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* button : {"main_file_btn", "stock_file_btn", "run_btn", "clear_btn"}) {
+            QTest::addRow("%s Space", button) << button << int(Qt::Key_Space);
+            QTest::addRow("%s Return", button) << button << int(Qt::Key_Return);
+            QTest::addRow("%s Enter", button) << button << int(Qt::Key_Enter);
+        }
+    }
+
+    void keys_press_the_focused_button() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        services->file_answers = {"/data/main.xlsx"};
+        app->main_file_btn->click();
+        auto* widget = app->root->findChild<QPushButton*>(button);
+        show_active();
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        QSignalSpy clicked(widget, &QPushButton::clicked);
+        const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(app->root->windowHandle(), Qt::Key(key), modifiers);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // The button with the keyboard focus has a dark ring along its edge; the others do not,
+    // and the ring takes no room: the button's size stays.
+    void the_focused_button_shows_a_ring() {
+        services->file_answers = {"/data/main.xlsx"};
+        app->main_file_btn->click();
+        show_active();
+        const QList<QPushButton*> buttons{app->main_file_btn, app->stock_file_btn, app->run_btn,
+                                          app->clear_btn};
+        const auto edges = [](QPushButton& button) {
+            const QImage image = button.grab().toImage();
+            const int w = image.width();
+            const int h = image.height();
+            QStringList colors;
+            for (QPoint p : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0),
+                             QPoint(w / 2, h - 1), QPoint(1, 1)}) {
+                colors << image.pixelColor(p).name();
+            }
+            return colors.join(' ');
+        };
+        for (QPushButton* focused : buttons) {
+            const QSize size = focused->size();
+            focused->setFocus(Qt::TabFocusReason);
+            QVERIFY(focused->hasFocus());
+            for (QPushButton* button : buttons) {
+                const QString plain = background(*button).name();
+                const QString ring = "#333333";
+                const QString expected = QStringList(4, button == focused ? ring : plain).join(' ');
+                QCOMPARE(edges(*button), expected + " " + (button == focused ? ring : plain));
+            }
+            QCOMPARE(focused->size(), size);
+        }
+    }
+
     // The guide's ℹ️ shows as a color emoji where a color emoji font is installed, and its
     // keycap digits on keys of their own rather than beside empty squares.
     void guide_emoji_show_in_color() {
@@ -451,6 +510,13 @@ class main_window_test : public QObject {
     }
 
   private:
+    // Shows the window and makes it the active one, so that its widgets can take the focus.
+    void show_active() {
+        app->root->show();
+        app->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app->root.get()));
+    }
+
     std::unique_ptr<fake_desktop_services> services;
     std::unique_ptr<YOVAnalyzer> app;
 };

@@ -21,14 +21,18 @@ QFont ui_font(int points, FontStyle style) {
 
 namespace {
 
-QString declarations(const QString& text_color, const QString& background, int pad_x, int pad_y) {
+QString colors(const QString& text_color, const QString& background) {
     QStringList parts;
     if (!text_color.isEmpty())
         parts << QString("color: %1;").arg(text_color);
     if (!background.isEmpty())
         parts << QString("background-color: %1;").arg(background);
-    parts << "border: none;" << QString("padding: %1px %2px;").arg(pad_y).arg(pad_x);
     return parts.join(' ');
+}
+
+QString declarations(const QString& text_color, const QString& background, int pad_x, int pad_y) {
+    return colors(text_color, background) + " border: none; " +
+           QString("padding: %1px %2px;").arg(pad_y).arg(pad_x);
 }
 
 }  // namespace
@@ -44,9 +48,16 @@ void apply_style(QWidget& widget, const BoxStyle& style) {
 
 void apply_style(QWidget& widget, const ButtonStyle& style) {
     const QString name = "#" + widget.objectName();
-    QString sheet =
-        QString("%1 { %2 }")
-            .arg(name, declarations(style.text_color, style.background, style.pad_x, style.pad_y));
+    // The ring is a border that is always there, transparent (the background shows through)
+    // until the button has the focus.
+    QString sheet = QString(
+                        "%1 { %2 border: %3px solid transparent; padding: %4px %5px; }"
+                        " %1:focus { border-color: %6; }")
+                        .arg(name, colors(style.text_color, style.background))
+                        .arg(focus_ring_width)
+                        .arg(style.pad_y - focus_ring_width)
+                        .arg(style.pad_x - focus_ring_width)
+                        .arg(style.focus_ring);
     if (style.active_background) {
         sheet += QString(" %1:hover, %1:pressed { background-color: %2; }")
                      .arg(name, *style.active_background);

@@ -23,16 +23,21 @@ struct BoxStyle {
     int pad_y = 0;
 };
 
-// A flat button: its colors, the background while hovered or pressed and the text color
-// while disabled (toolkit defaults when absent).
+// A flat button: its colors, the background while hovered or pressed, the text color while
+// disabled (toolkit defaults when absent) and the color of the ring that shows the keyboard
+// focus. The ring lies inside the pads, so that it changes neither the size nor the layout.
 struct ButtonStyle {
     QString text_color;
     QString background;
     std::optional<QString> active_background;
     std::optional<QString> disabled_text_color;
+    QString focus_ring;
     int pad_x = 0;
     int pad_y = 0;
 };
+
+// The width of the focus ring in pixels; the pads must be at least as wide.
+inline constexpr int focus_ring_width = 2;
 
 // Applies a style to one widget only: the rules name the widget by its object name, which must
 // be set, so that its children keep their own styles.

@@ -18,6 +18,7 @@ ButtonStyle run_button_style(const QString& background) {
     return {.text_color = "white",
             .background = background,
             .disabled_text_color = color("text_secondary"),
+            .focus_ring = color("text_primary"),
             .pad_x = 30,
             .pad_y = 15};
 }

@@ -70,6 +70,9 @@ QPushButton* make_button(QWidget& parent, const char* name, const QString& text,
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
+    // Return and Enter press the focused button as Space does; outside a dialog the toolkit
+    // leaves them to auto-default buttons.
+    button->setAutoDefault(true);
     apply_style(*button, style);
     return button;
 }
@@ -80,6 +83,7 @@ ButtonStyle browse_button_style() {
             .background = color("button_bg"),
             .active_background = color("button_hover"),
             .disabled_text_color = color("text_secondary"),
+            .focus_ring = color("text_primary"),
             .pad_x = 20,
             .pad_y = 10};
 }
@@ -223,6 +227,7 @@ void YOVAnalyzer::create_buttons(QWidget& main_frame, QVBoxLayout& main_stack) {
                     {.text_color = "white",
                      .background = "#6c757d",
                      .active_background = color("accent_light"),
+                     .focus_ring = color("text_primary"),
                      .pad_x = 30,
                      .pad_y = 15});
     pack_left(*button_row, *clear_btn, {.x = {10, 10}});
