@@ -1,5 +1,5 @@
 // Opening the export folder with the desktop's handler: a handler that fails or is missing
-// gives the reason, so that the run can show it.
+// gives a short reason, so that the run can show it.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,21 +12,33 @@ class desktop_services_test : public QObject {
 
   private slots:
     // Each row: the xdg-open that PATH offers (a shell script body, or none), then the reason
-    // expected ("" for success, else its beginning).
+    // expected ("" for success). Whatever the opener prints stays out of the reason.
     void opening_a_folder_data() {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("handler opens it") << "exit 0"
+        const QString chatter =
+            "for b in www-browser links lynx w3m; do echo \"$b: not found\"; "
+            "echo \"/usr/bin/xdg-open: 869: $b: not found\" >&2; done; ";
+        QTest::newRow("handler opens it") << "echo opened; exit 0"
                                           << "";
         QTest::newRow("no handler")
-            << "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"
-            << "The folder {dir} could not be opened: xdg-open: no method available for "
-               "opening '{dir}'";
-        QTest::newRow("handler fails silently")
-            << "exit 4"
-            << "The folder {dir} could not be opened: xdg-open ended with status 4";
+            << chatter + "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"
+            << "Could not open {dir}: no program is set to open folders";
+        QTest::newRow("handler fails")
+            << chatter + "exit 4"
+            << "Could not open {dir}: the program set to open folders failed";
+        QTest::newRow("folder gone") << "echo \"xdg-open: file '$1' does not exist\" >&2; exit 2"
+                                     << "Could not open {dir}: the folder does not exist";
+        QTest::newRow("other status") << "exit 1"
+                                      << "Could not open {dir}: xdg-open ended with status 1";
         QTest::newRow("no xdg-open at all")
-            << QString() << "The folder {dir} could not be opened: xdg-open: ";
+            << QString()
+            << "Could not open {dir}: xdg-open, which opens folders on this desktop, is not "
+               "installed";
+        QTest::newRow("output larger than a pipe holds")
+            << "i=0; while [ $i -lt 4000 ]; do echo \"$i: trying yet another way to open it\"; "
+               "i=$((i + 1)); done; exit 3"
+            << "Could not open {dir}: no program is set to open folders";
     }
 
     void opening_a_folder() {
@@ -50,11 +62,7 @@ class desktop_services_test : public QObject {
         const QString said = yov::QtDesktopServices().open_folder(dir);
         qputenv("PATH", path);
         reason.replace("{dir}", dir);
-        if (reason.isEmpty()) {
-            QCOMPARE(said, QString());
-        } else {
-            QVERIFY2(said.startsWith(reason), qPrintable(said));
-        }
+        QCOMPARE(said, reason);
 #endif
     }
 };

@@ -44,27 +44,38 @@ bool QtDesktopServices::question(QWidget* parent, const QString& title, const QS
 QString QtDesktopServices::open_folder(const QString& path) {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return {};
-    return "The folder " + path + " could not be opened";
+    return "Could not open " + path + ": the desktop shell did not open it";
 }
 #else
 // The toolkit starts xdg-open and forgets it, so a desktop without a file manager would go
-// unnoticed: wait for its verdict. It hands the folder on and ends at once when it can.
+// unnoticed: wait for its verdict. It hands the folder on and ends at once when it can. What
+// it prints (on a bare desktop, every browser it tried) says less than its exit status, which
+// xdg-open documents, so that status gives the reason.
 QString QtDesktopServices::open_folder(const QString& path) {
     constexpr int wait_ms = 3000;
-    const QString reason = "The folder " + path + " could not be opened: ";
+    const QString reason = "Could not open " + path + ": ";
     QProcess opener;
-    opener.setProcessChannelMode(QProcess::MergedChannels);
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
     opener.start("xdg-open", {path});
     if (!opener.waitForStarted(wait_ms))
-        return reason + "xdg-open: " + opener.errorString();
+        return reason + "xdg-open, which opens folders on this desktop, is not installed";
     if (!opener.waitForFinished(wait_ms))
         return {};
-    if (opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0)
-        return {};
-    const QString said = QString::fromLocal8Bit(opener.readAll()).trimmed();
-    return reason + (said.isEmpty()
-                         ? QString("xdg-open ended with status %1").arg(opener.exitCode())
-                         : said);
+    if (opener.exitStatus() != QProcess::NormalExit)
+        return reason + "xdg-open crashed";
+    switch (opener.exitCode()) {
+        case 0:
+            return {};
+        case 2:
+            return reason + "the folder does not exist";
+        case 3:
+            return reason + "no program is set to open folders";
+        case 4:
+            return reason + "the program set to open folders failed";
+        default:
+            return reason + QString("xdg-open ended with status %1").arg(opener.exitCode());
+    }
 }
 #endif
 
