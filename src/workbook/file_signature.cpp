@@ -118,7 +118,7 @@ void require_zip_signature(const std::string& path) {
     }
     if (got >= 4 && is_zip_magic(magic.data()))
         return;
-    throw Error("The file is not an .xlsx workbook (it is no zip archive)");
+    throw Error("The file is not an .xlsx workbook (it is not a zip archive)");
 }
 
 }  // namespace yov

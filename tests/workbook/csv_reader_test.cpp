@@ -306,8 +306,9 @@ TEST_F(CsvReaderTest, TheNameChoosesTextReadingUnlessTheContentIsAWorkbook) {
               "Error reading Excel file: The legacy .xls format is not supported (save the "
               "workbook as .xlsx)");
     // Under any other name a text is no workbook.
-    EXPECT_EQ(failure_of("a;b\n1;2\n", "export.xlsx"),
-              "Error reading Excel file: The file is not an .xlsx workbook (it is no zip archive)");
+    EXPECT_EQ(
+        failure_of("a;b\n1;2\n", "export.xlsx"),
+        "Error reading Excel file: The file is not an .xlsx workbook (it is not a zip archive)");
 }
 
 TEST_F(CsvReaderTest, RefusalsSayWhatIsWrong) {

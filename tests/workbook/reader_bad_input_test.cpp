@@ -108,7 +108,7 @@ TEST(ReaderBadInput, FailsWithAReasonThatNamesTheProblem) {
         {"a file that is not there", [](const std::string&) {}, "File not found: "},
         {"an empty file", bytes_of(""), "The file is empty"},
         {"random bytes", bytes_of("\x13\x37 this is no workbook at all \xff\xfe"),
-         "The file is not an .xlsx workbook (it is no zip archive)"},
+         "The file is not an .xlsx workbook (it is not a zip archive)"},
         {"a legacy .xls workbook", bytes_of(compound_file({"Workbook", "SummaryInformation"})),
          "The legacy .xls format is not supported"},
         {"an encrypted workbook",

@@ -54,7 +54,7 @@ class PartStream final : public ByteSource {
 // without regard to ASCII case, with \ taken for / and without a leading /.
 class ZipPackage {
   public:
-    // Opens the file after a look at its first bytes, so that a file that is no zip archive
+    // Opens the file after a look at its first bytes, so that a file that is not a zip archive
     // (empty, legacy .xls, encrypted workbook, anything else) fails with a reason that says so.
     static ZipPackage open(const std::string& path, const ReaderLimits& limits);
 
