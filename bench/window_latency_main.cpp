@@ -24,7 +24,10 @@ namespace {
 class silent_desktop final : public yov::DesktopServices {
   public:
     int dialogs = 0;
-    QString get_open_file_name(QWidget*, const QString&, const QStringList&) override { return {}; }
+    QString get_open_file_name(QWidget*, const QString&, const QStringList&,
+                               const QString&) override {
+        return {};
+    }
     void warning(QWidget*, const QString&, const QString& message) override { note(message); }
     void error(QWidget*, const QString&, const QString& message) override { note(message); }
     bool question(QWidget*, const QString&, const QString&) override {

@@ -16,6 +16,7 @@ class fake_desktop_services final : public DesktopServices {
         QWidget* parent;
         QString title;
         QStringList filters;
+        QString folder;
     };
     struct dialog {
         QWidget* parent;
@@ -35,9 +36,9 @@ class fake_desktop_services final : public DesktopServices {
     std::vector<dialog> dialogs;
     QStringList opened_folders;
 
-    QString get_open_file_name(QWidget* parent, const QString& title,
-                               const QStringList& filters) override {
-        file_requests.push_back({parent, title, filters});
+    QString get_open_file_name(QWidget* parent, const QString& title, const QStringList& filters,
+                               const QString& folder) override {
+        file_requests.push_back({parent, title, filters, folder});
         return file_answers.isEmpty() ? QString() : file_answers.takeFirst();
     }
     void warning(QWidget* parent, const QString& title, const QString& message) override {

@@ -1,9 +1,12 @@
 // The window as the user meets it: its frame, its widgets and their texts, the file selection
 // and the ready state of START ANALYSIS.
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -398,6 +401,55 @@ class main_window_test : public QObject {
             QCOMPARE(request.filters, filters);
             QCOMPARE(request.parent, app->root.get());
         }
+    }
+
+    // Each row: the user's steps ("main:PATH" and "stock:PATH" choose a file in that card's
+    // dialog, "main:" and "stock:" cancel it, "clear" presses CLEAR ALL; paths are in a
+    // temporary folder whose subfolders a and b exist), then the folder each dialog started in.
+    void dialogs_start_where_the_files_are_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("first dialogs in the home folder")
+            << QStringList{"main:", "stock:"} << QStringList{"{home}", "{home}"};
+        QTest::newRow("each card in its own file's folder")
+            << QStringList{"main:a/m.xlsx", "stock:b/s.xlsx", "main:", "stock:"}
+            << QStringList{"{home}", "a", "a", "b"};
+        QTest::newRow("a card without a file where the last file was chosen")
+            << QStringList{"main:a/m.xlsx", "stock:", "main:b/m.csv", "stock:"}
+            << QStringList{"{home}", "a", "a", "b"};
+        QTest::newRow("CLEAR ALL keeps the last folder")
+            << QStringList{"main:a/m.xlsx", "stock:b/s.xlsx", "clear", "main:", "stock:"}
+            << QStringList{"{home}", "a", "b", "b"};
+        QTest::newRow("a folder that is gone is passed over")
+            << QStringList{"main:a/m.xlsx", "stock:gone/s.xlsx", "main:", "stock:"}
+            << QStringList{"{home}", "a", "a", "{home}"};
+    }
+
+    void dialogs_start_where_the_files_are() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, folders);
+        QTemporaryDir temp;
+        QVERIFY(QDir(temp.path()).mkpath("a") && QDir(temp.path()).mkpath("b"));
+        for (const QString& step : steps) {
+            if (step == "clear") {
+                app->clear_btn->click();
+                continue;
+            }
+            const QString file = step.mid(step.indexOf(':') + 1);
+            services->file_answers = {file.isEmpty() ? file : temp.filePath(file)};
+            (step.startsWith("main") ? app->main_file_btn : app->stock_file_btn)->click();
+        }
+#ifdef _WIN32
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#else
+        const QString home = QDir::homePath();
+#endif
+        QStringList started;
+        for (const auto& request : services->file_requests)
+            started << request.folder;
+        for (QString& folder : folders)
+            folder = folder == "{home}" ? home : temp.filePath(folder);
+        QCOMPARE(started, folders);
     }
 
     // Each row: the user's steps, then what the two file labels, START ANALYSIS and the status

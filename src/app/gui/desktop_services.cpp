@@ -23,8 +23,8 @@ QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon
 }  // namespace
 
 QString QtDesktopServices::get_open_file_name(QWidget* parent, const QString& title,
-                                              const QStringList& filters) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(";;"));
+                                              const QStringList& filters, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filters.join(";;"));
 }
 
 void QtDesktopServices::warning(QWidget* parent, const QString& title, const QString& message) {

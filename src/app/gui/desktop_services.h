@@ -13,10 +13,11 @@ class DesktopServices {
   public:
     virtual ~DesktopServices() = default;
 
-    // A file-open dialog over parent; filters are name-and-pattern texts in the order shown,
-    // e.g. "Excel files (*.xlsx)". Gives the chosen path, or the empty text when cancelled.
+    // A file-open dialog over parent that starts in folder; filters are name-and-pattern texts
+    // in the order shown, e.g. "Excel files (*.xlsx)". Gives the chosen path, or the empty
+    // text when cancelled.
     virtual QString get_open_file_name(QWidget* parent, const QString& title,
-                                       const QStringList& filters) = 0;
+                                       const QStringList& filters, const QString& folder) = 0;
     // Modal message boxes over parent; each returns when the user has closed it.
     virtual void warning(QWidget* parent, const QString& title, const QString& message) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
@@ -30,8 +31,8 @@ class DesktopServices {
 // The toolkit's own dialogs and the desktop's default action for folders.
 class QtDesktopServices final : public DesktopServices {
   public:
-    QString get_open_file_name(QWidget* parent, const QString& title,
-                               const QStringList& filters) override;
+    QString get_open_file_name(QWidget* parent, const QString& title, const QStringList& filters,
+                               const QString& folder) override;
     void warning(QWidget* parent, const QString& title, const QString& message) override;
     void error(QWidget* parent, const QString& title, const QString& message) override;
     bool question(QWidget* parent, const QString& title, const QString& message) override;

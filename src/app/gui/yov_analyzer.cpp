@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -114,24 +115,51 @@ void YOVAnalyzer::construct() {
 
 void YOVAnalyzer::import_main_file() {
     const QString path =
-        services_.get_open_file_name(root.get(), "Select Main Inventory Excel File", excel_filters);
-    if (path.isEmpty())
-        return;
+        services_.get_open_file_name(root.get(), "Select Main Inventory Excel File", excel_filters,
+                                     dialog_folder(state.main_file));
+    if (!path.isEmpty())
+        select_main_file(path);
+}
+
+void YOVAnalyzer::import_stock_file() {
+    const QString path =
+        services_.get_open_file_name(root.get(), "Select Stock Pile Excel File (Optional)",
+                                     excel_filters, dialog_folder(state.stock_file));
+    if (!path.isEmpty())
+        select_stock_file(path);
+}
+
+void YOVAnalyzer::select_main_file(const QString& path) {
     state.main_file = path.toStdString();
+    last_folder_ = QFileInfo(path).absolutePath();
     static_cast<FileNameLabel*>(main_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*main_file_label, file_label_style(color("text_primary"), color("accent")));
     check_ready_status();
 }
 
-void YOVAnalyzer::import_stock_file() {
-    const QString path = services_.get_open_file_name(
-        root.get(), "Select Stock Pile Excel File (Optional)", excel_filters);
-    if (path.isEmpty())
-        return;
+void YOVAnalyzer::select_stock_file(const QString& path) {
     state.stock_file = path.toStdString();
+    last_folder_ = QFileInfo(path).absolutePath();
     static_cast<FileNameLabel*>(stock_file_label)->show_name(QFileInfo(path).fileName(), path);
     apply_style(*stock_file_label, file_label_style(color("bg_main"), color("success")));
     check_ready_status();
+}
+
+QString YOVAnalyzer::dialog_folder(const std::optional<std::string>& card_file) const {
+    const QString card_folder = card_file && !card_file->empty()
+                                    ? QFileInfo(QString::fromStdString(*card_file)).absolutePath()
+                                    : QString();
+#ifdef _WIN32
+    const auto home = QStandardPaths::DocumentsLocation;
+#else
+    const auto home = QStandardPaths::HomeLocation;
+#endif
+    for (const QString& folder :
+         QStringList{card_folder, last_folder_, QStandardPaths::writableLocation(home)}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
 }
 
 void YOVAnalyzer::clear_all() {

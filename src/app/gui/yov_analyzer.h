@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,6 +101,13 @@ class YOVAnalyzer final : public AnalysisView {
     void create_buttons(QWidget& main_frame, QVBoxLayout& main_stack);
     void create_quick_guide(QWidget& main_frame, QVBoxLayout& main_stack);
     void create_footer(QWidget& main_frame, QVBoxLayout& main_stack);
+    // A chosen file becomes the card's selection, as a Browse dialog or a drop gives it.
+    void select_main_file(const QString& path);
+    void select_stock_file(const QString& path);
+    // The folder a card's file dialog starts in: that of the card's file, else the one chosen
+    // last in either dialog since the program started, else the user's home folder (Documents
+    // on Windows). Folders that are gone are passed over.
+    QString dialog_folder(const std::optional<std::string>& card_file) const;
     bool on_window_thread() const;
     // Carries out call on the window's thread without waiting; dropped once a stop is asked.
     template <typename Call>
@@ -110,6 +119,8 @@ class YOVAnalyzer final : public AnalysisView {
     // On the window's thread, once the worker has ended.
     void finish_run();
 
+    // The folder of the file chosen last, for dialog_folder; empty until one is chosen.
+    QString last_folder_;
     std::unique_ptr<DesktopServices> own_services_;
     DesktopServices& services_;
     std::unique_ptr<QObject> close_guard_;
