@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "emoji_text.h"
+#include "file_drops.h"
 #include "file_name_label.h"
 #include "pack_layout.h"
 #include "widget_style.h"
@@ -89,6 +90,7 @@ ButtonStyle browse_button_style() {
 }
 
 struct FileCard {
+    QWidget* card;
     QLabel* name_label;
     QPushButton* browse;
 };
@@ -118,7 +120,7 @@ FileCard make_file_card(QWidget& file_frame, QVBoxLayout& file_stack, const char
     auto* browse = make_button(*inner, qPrintable(base + "_file_btn"), "📂 Browse",
                                ui_font(9, FontStyle::bold), browse_button_style());
     pack_left(*row, *browse);
-    return FileCard{name_label, browse};
+    return FileCard{frame, name_label, browse};
 }
 
 }  // namespace
@@ -209,6 +211,15 @@ void YOVAnalyzer::create_file_cards(QWidget& main_frame, QVBoxLayout& main_stack
     stock_file_label = stock_card.name_label;
     stock_file_btn = stock_card.browse;
     QObject::connect(stock_file_btn, &QPushButton::clicked, [this] { import_stock_file(); });
+
+    new FileDrops(
+        *root, *main_card.card, *stock_card.card, [this] { return running_; },
+        [this](FileDrops::Card card, const QString& path) {
+            if (card == FileDrops::Card::stock)
+                select_stock_file(path);
+            else
+                select_main_file(path);
+        });
 }
 
 void YOVAnalyzer::create_buttons(QWidget& main_frame, QVBoxLayout& main_stack) {

@@ -31,7 +31,8 @@ class DesktopServices;
 // the export folder. The window serves the analysis run as its view: the run works on a
 // worker thread and hands each of its calls to the window's thread through a queue that the
 // window drains every few milliseconds (for dialogs the worker waits for the answer), so that
-// the window keeps repainting and taking input.
+// the window keeps repainting and taking input. A file dropped onto the window is chosen as
+// with Browse: onto the stock card as the stock file, anywhere else as the main file.
 class YOVAnalyzer final : public AnalysisView {
   public:
     // Builds the window with the toolkit's own dialogs. A QApplication must exist.
