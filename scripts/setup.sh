@@ -7,7 +7,7 @@ packages=(
   libzip-dev libexpat1-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-dejavu-core fonts-noto-core fonts-liberation
+  fonts-dejavu-core fonts-noto-core fonts-liberation fonts-noto-color-emoji
   python3 python3-openpyxl
   clang libclang-rt-14-dev clang-tidy-14
   g++-mingw-w64-x86-64

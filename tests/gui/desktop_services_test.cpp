@@ -1,16 +1,158 @@
-// Opening the export folder with the desktop's handler: a handler that fails or is missing
-// gives a short reason, so that the run can show it.
+// The desktop's facilities as the window uses them: message boxes that show their emoji in
+// color, and opening the export folder with the desktop's handler, where a handler that fails
+// or is missing gives a short reason, so that the run can show it.
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include "desktop_services.h"
+
+namespace {
+
+const QString summary =
+    "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
+    "🟢 GREEN - Complete Sets (Same Pallet): 4\n"
+    "🟡 YELLOW - Complete Sets (Different Pallets): 2\n"
+    "🟠 ORANGE - Completable with Stock: 3\n"
+    "🔴 RED - Incomplete/Not Found: 1\n"
+    "⚪ WHITE - Single Parts (1/1): 1\n\n"
+    "📋 Total Parts Analyzed: 11\n"
+    "⚠️ Rows not in the report (see sheet Skipped rows): 2\n\n"
+    "📁 File saved to: /home/u/temp/export\n\nWould you like to open the export folder?";
+
+// The first glyph of one line of a rendered text: the rows of its line and what it shows.
+struct first_glyph {
+    int top;
+    int bottom;
+    QString color;  // red, orange, yellow, green or blue; white; dark; or mixed
+};
+
+// How a glyph reads: the hue most of its strongly colored pixels share; white when it has
+// none and nothing darker than a light grey; dark when it has dark pixels and no color.
+QString glyph_color(const QImage& image, QRect glyph, QColor background) {
+    std::map<QString, int> hues;
+    int colored = 0;
+    int darkest = 255;
+    bool ink = false;
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y) {
+        for (int x = glyph.left(); x <= glyph.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink = ink || c != background;
+            darkest = std::min(darkest, c.value());
+            if (c.hsvSaturation() < 100 || c.value() < 100)
+                continue;
+            const int h = c.hsvHue();
+            ++colored;
+            ++hues[h < 15 || h >= 340 ? "red"
+                   : h < 40           ? "orange"
+                   : h < 70           ? "yellow"
+                   : h < 170          ? "green"
+                                      : "blue"];
+        }
+    }
+    if (!ink)
+        return "empty";
+    if (colored == 0)
+        return darkest >= 150 ? "white" : "dark";
+    for (const auto& [hue, count] : hues) {
+        if (2 * count > colored)
+            return hue;
+    }
+    return "mixed";
+}
+
+// The first glyph of every line of a rendered text, top to bottom. Lines are the bands of rows
+// that hold anything but the background; a glyph ends at the first column of background.
+std::vector<first_glyph> first_glyphs(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const QColor background =
+        QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    const auto blank = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (image.pixelColor(x, y) != background)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<first_glyph> glyphs;
+    const int right = image.width() - 1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (blank(0, right, y, y))
+            continue;
+        int bottom = y;
+        while (bottom + 1 < image.height() && !blank(0, right, bottom + 1, bottom + 1))
+            ++bottom;
+        int left = 0;
+        while (blank(left, left, y, bottom))
+            ++left;
+        int end = left;
+        while (end + 1 <= right && !blank(end + 1, end + 1, y, bottom))
+            ++end;
+        glyphs.push_back(
+            {y, bottom,
+             glyph_color(image, QRect(QPoint(left, y), QPoint(end, bottom)), background)});
+        y = bottom;
+    }
+    return glyphs;
+}
+
+}  // namespace
 
 class desktop_services_test : public QObject {
     Q_OBJECT
 
   private slots:
+    // The summary's circles carry their colors, in the order of the text, on lines spaced
+    // evenly.
+    void summary_circles_show_in_color() {
+        if (!QFontDatabase::families().contains("Noto Color Emoji") &&
+            !QFontDatabase::families().contains("Segoe UI Emoji")) {
+            QSKIP("no color emoji font installed (fonts-noto-color-emoji)");
+        }
+        const auto box = yov::message_box(nullptr, QMessageBox::Question, "Analysis Complete",
+                                          summary, QMessageBox::Yes | QMessageBox::No);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        QVERIFY(label);
+        const auto glyphs = first_glyphs(label->grab().toImage());
+        QStringList colors;
+        for (const auto& glyph : glyphs)
+            colors << glyph.color;
+        const QStringList circles{"green", "yellow", "orange", "red", "white"};
+        const auto at = std::search(colors.begin(), colors.end(), circles.begin(), circles.end());
+        QVERIFY2(at != colors.end(), qPrintable(colors.join(' ')));
+        const auto first = std::size_t(at - colors.begin());
+        const int pitch = glyphs[first + 1].top - glyphs[first].top;
+        for (std::size_t i = first + 1; i < first + circles.size(); ++i)
+            QVERIFY(qAbs(glyphs[i].top - glyphs[i - 1].top - pitch) <= 1);
+    }
+
+    // Headers and paths that look like markup are shown as they are.
+    void messages_are_not_read_as_markup() {
+        const QString message = "• <b>Box</b> &amp; 1 < 2\n• second line";
+        const auto box = yov::message_box(nullptr, QMessageBox::Warning, "Stock File Warning",
+                                          message, QMessageBox::Ok);
+        QTextDocument shown;
+        shown.setHtml(box->text());
+        QCOMPARE(shown.toPlainText(), message);
+    }
+
     // Each row: the xdg-open that PATH offers (a shell script body, or none), then the reason
     // expected ("" for success). Whatever the opener prints stays out of the reason.
     void opening_a_folder_data() {

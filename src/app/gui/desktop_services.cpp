@@ -6,21 +6,34 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "emoji_text.h"
+#include "widget_style.h"
+
 namespace yov {
 
 namespace {
 
-// Messages quote headers and paths from the user's files; plain text keeps a header such as
-// "<b>Box" from being taken for markup.
 QMessageBox::StandardButton show_message(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& title, const QString& message,
                                          QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, message, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(
+        message_box(parent, icon, title, message, buttons)->exec());
 }
 
 }  // namespace
+
+// Messages quote headers and paths from the user's files: the markup escapes them, so that a
+// header such as "<b>Box" is not taken for markup.
+std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& title, const QString& message,
+                                         QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    const int points = box->font().pointSize();
+    box->setFont(ui_font(points > 0 ? points : 10));
+    box->setTextFormat(Qt::RichText);
+    box->setText(emoji_markup(message));
+    return box;
+}
 
 QString QtDesktopServices::get_open_file_name(QWidget* parent, const QString& title,
                                               const QStringList& filters, const QString& folder) {

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
 namespace yov {
+
+// The message box of a dialog, not yet shown: the message as it is, in the window's fonts, so
+// that its emoji (🟢 🟡 🟠 🔴 ⚪ 📊 📋 📁) show as in the quick guide.
+std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& title, const QString& message,
+                                         QMessageBox::StandardButtons buttons);
 
 // The desktop facilities the window uses beyond its own widgets: file dialogs, message boxes
 // and the file manager. Tests put a scripted stand-in in place of the real ones.

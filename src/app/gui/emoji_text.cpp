@@ -17,15 +17,19 @@ qsizetype text_font_emoji_at(const QString& text, qsizetype i) {
             return 3;
         return at(i + 1) == keycap ? 2 : 0;
     }
-    if (c == 0x26AA || c == 0x26AB || c == 0x2139)
+    if (c == 0x26AA || c == 0x26AB)
         return at(i + 1) == variation_selector ? 2 : 1;
+    // The selector asks for the emoji form of a character that is a text symbol by default
+    // (ℹ️, ⚠️).
+    if (!QChar::isSurrogate(c) && at(i + 1) == variation_selector)
+        return 2;
     return 0;
 }
 
 }  // namespace
 
 QString emoji_markup(const QString& text) {
-    QString markup = "<div style=\"white-space: pre\">";
+    QString markup = "<div style=\"white-space: pre-wrap\">";
     qsizetype plain_from = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = text_font_emoji_at(text, i);
