@@ -2,10 +2,11 @@
 # Development only, not for CI: pictures for the documentation.
 #   docs/window.png  the window as it opens, taken under a virtual X display (Xvfb)
 #   docs/window-selected.png  the same window once the sample workbooks in examples/ are chosen
+#   docs/summary.png  the summary dialog of the analysis of those workbooks
 #   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
 # Installs the extra packages it needs (a virtual display, screen capture, the Noto text and
 # color emoji fonts, a spreadsheet program to print the report). Builds in BUILD_DIR (default
-# build/release) with JOBS parallel jobs. `scripts/screenshots.sh window` remakes the two
+# build/release) with JOBS parallel jobs. `scripts/screenshots.sh window` remakes the three
 # window pictures only, without the spreadsheet program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,24 +32,32 @@ fi
 cmake --build "$BUILD_DIR" -j "$JOBS" --target palletview yov-analyze
 mkdir -p docs
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The summary names the export folder in the home folder: a short home of its own keeps the
+# developer's name out of the picture and the report out of the developer's home.
+demo_home=/tmp/yov-demo
+trap 'rm -rf "$work" "$demo_home"' EXIT
+mkdir -p "$demo_home"
 
 # The window: start the program on a virtual display, wait until its window is mapped, let it
 # paint, capture that window alone. Then choose the two workbooks through the file dialogs from
 # the keyboard (the main Browse button has the focus at start, the stock one is next) and
-# capture it again.
+# capture it again; START ANALYSIS is next after that: press it with Return, capture the
+# summary dialog and close it.
 cat >"$work/capture.sh" <<'CAPTURE'
 set -euo pipefail
-program=$1 picture=$2 selected_picture=$3 main=$4 stock=$5
+program=$1 picture=$2 selected_picture=$3 summary_picture=$4 main=$5 stock=$6
 title="YOV Trading Parts Analyzer v1.5 - Kelpo-Systems"
+wait_for_window() {
+    for _ in $(seq 150); do
+        xwininfo -name "$1" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 1
+    xwininfo -name "$1" | awk '/Window id:/ {print $4}'
+}
 QT_QPA_PLATFORM=xcb "$program" &
 app=$!
-for _ in $(seq 100); do
-    xwininfo -name "$title" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-sleep 1
-window=$(xwininfo -name "$title" | awk '/Window id:/ {print $4}')
+window=$(wait_for_window "$title")
 import -window "$window" "$picture"
 choose() {
     xdotool key $1
@@ -61,14 +70,19 @@ xdotool windowfocus --sync "$window"
 choose space "$main"
 choose "Tab space" "$stock"
 import -window "$window" "$selected_picture"
+xdotool key Tab Return
+summary=$(wait_for_window "Analysis Complete")
+import -window "$summary" "$summary_picture"
+xdotool key Escape
+sleep 0.5
 kill "$app"
 CAPTURE
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
+HOME="$demo_home" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/capture.sh" \
     "$BUILD_DIR/src/app/gui/palletview" docs/window.png docs/window-selected.png \
-    "$PWD/examples/inventory.xlsx" "$PWD/examples/stock_pile.xlsx"
+    docs/summary.png "$PWD/examples/inventory.xlsx" "$PWD/examples/stock_pile.xlsx"
 
 if [ "$ONLY" = window ]; then
-    echo "wrote docs/window.png and docs/window-selected.png"
+    echo "wrote docs/window.png, docs/window-selected.png and docs/summary.png"
     exit 0
 fi
 
@@ -80,4 +94,4 @@ HOME="$work" libreoffice --headless \
     --convert-to 'pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}}' \
     --outdir "$work" "$report" >/dev/null
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/$(basename "$report" .xlsx).pdf" docs/report
-echo "wrote docs/window.png, docs/window-selected.png and docs/report.png"
+echo "wrote docs/window.png, docs/window-selected.png, docs/summary.png and docs/report.png"
