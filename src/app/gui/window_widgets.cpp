@@ -212,6 +212,7 @@ void YOVAnalyzer::create_file_cards(QWidget& main_frame, QVBoxLayout& main_stack
     stock_file_btn = stock_card.browse;
     QObject::connect(stock_file_btn, &QPushButton::clicked, [this] { import_stock_file(); });
 
+    // The window owns the drop handling, as a child object.
     new FileDrops(
         *root, *main_card.card, *stock_card.card, [this] { return running_; },
         [this](FileDrops::Card card, const QString& path) {
