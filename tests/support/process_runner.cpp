@@ -131,11 +131,11 @@ Process::Process(const ProcessSpec& spec) {
     startup.hStdError = inheritable_file(spec.err, STD_ERROR_HANDLE);
     const std::wstring folder = spec.folder.empty() ? std::wstring() : spec.folder.wstring();
     PROCESS_INFORMATION started{};
-    // A group of its own, so that a console event sent to it reaches no test.
-    const BOOL ok =
-        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(),
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+    // A group or a console of its own, so that a console event sent to it reaches no test.
+    const DWORD console = spec.own_console ? CREATE_NEW_CONSOLE : CREATE_NEW_PROCESS_GROUP;
+    const BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_UNICODE_ENVIRONMENT | console, environment.data(),
+                                   folder.empty() ? nullptr : folder.c_str(), &startup, &started);
     const DWORD error = GetLastError();
     if (!spec.out.empty())
         CloseHandle(startup.hStdOutput);

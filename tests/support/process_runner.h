@@ -17,6 +17,7 @@ struct ProcessSpec {
     std::map<std::string, std::string> environment;  // set on top of this process's
     std::filesystem::path out;                       // its standard output; empty: this process's
     std::filesystem::path err;                       // its standard error; empty: this process's
+    bool own_console = false;  // Windows: a console of its own, to send console events to
 };
 
 // A started program; the destructor kills it when it still runs.
