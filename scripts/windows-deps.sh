@@ -2,7 +2,8 @@
 # Builds the libraries the Windows build links, as static libraries for x86_64 Windows, into
 # build/windows-deps/prefix: expat, libzip, minizip, libxlsxwriter and GoogleTest from their
 # Debian source packages (the versions below), zlib from Debian's libz-mingw-w64-dev. Prints the
-# time of each step. Does nothing when the prefix holds a finished build of these versions.
+# time of each step. Does nothing when the prefix holds a finished build of these versions by
+# this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,8 @@ prefix="$root/prefix"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 host=x86_64-w64-mingw32
 jobs="${JOBS:-6}"
-stamp="$prefix/.built-$(echo "${sources[*]}" | sha1sum | cut -c1-12)"
+# A build of other versions, or by another version of this script or the toolchain, is redone.
+stamp="$prefix/.built-$( (echo "${sources[*]}"; cat scripts/windows-deps.sh "$toolchain") | sha1sum | cut -c1-12)"
 [ -e "$stamp" ] && exit 0
 
 source scripts/step-timer.sh
