@@ -30,8 +30,8 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 # apt-get source needs deb-src entries; the machine's archive has only binary ones. The same
-# archives and suites as source entries, in a file of their own.
-source_entries=/etc/apt/sources.list.d/yov-deb-src.sources
+# archives and suites as source entries, in a file of their own: from debian.sources (deb822),
+# or from the deb lines of sources.list.
 ensure_source_entries() {
     local name version
     name="${sources[0]%%=*}"
@@ -39,13 +39,16 @@ ensure_source_entries() {
     if apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $version"; then
         return
     fi
-    if [ ! -e "$source_entries" ]; then
-        local binary=/etc/apt/sources.list.d/debian.sources
-        if [ ! -e "$binary" ]; then
-            echo "windows-deps: no $binary to take the archive from" >&2
-            exit 1
-        fi
-        sed 's/^Types:.*$/Types: deb-src/' "$binary" | $sudo tee "$source_entries" >/dev/null
+    local deb822=/etc/apt/sources.list.d/debian.sources one_line=/etc/apt/sources.list
+    if [ -e "$deb822" ]; then
+        sed 's/^Types:.*$/Types: deb-src/' "$deb822" |
+            $sudo tee /etc/apt/sources.list.d/yov-deb-src.sources >/dev/null
+    elif grep -q '^deb ' "$one_line" 2>/dev/null; then
+        sed -n 's/^deb /deb-src /p' "$one_line" |
+            $sudo tee /etc/apt/sources.list.d/yov-deb-src.list >/dev/null
+    else
+        echo "windows-deps: no $deb822 or deb lines in $one_line to take the archive from" >&2
+        exit 1
     fi
     $sudo apt-get update -qq
 }
