@@ -3,7 +3,7 @@ PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test test-asan test-tsan gui examples clean
+.PHONY: setup configure build run test test-asan test-tsan windows test-windows gui examples clean
 
 setup:
 	@bash scripts/setup.sh
@@ -28,6 +28,14 @@ test-tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+
+# The libraries, yov-analyze and the suites cross-built for x86_64 Windows (build/windows).
+windows: setup
+	@JOBS=$(JOBS) bash scripts/windows-build.sh
+
+# The Windows suites under Wine, and the Windows build's example report against the Linux one's.
+test-windows: windows build
+	@JOBS=$(JOBS) bash scripts/test-windows.sh
 
 gui: build
 	@$(BUILD_DIR)/src/app/gui/palletview

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles the Windows-only start-up layer and the report's rename with the MinGW cross compiler,
+# Compiles the Windows-only layer and the report's flush and rename with the MinGW cross compiler,
 # so that the code behind #ifdef _WIN32 keeps compiling on a Linux CI machine, and checks that the
 # objects call the Windows functions they are there for. Needs g++-mingw-w64-x86-64; needs no Qt.
 set -euo pipefail
@@ -14,7 +14,8 @@ x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
 
 imports=$(x86_64-w64-mingw32-nm "$object")
 for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserModelID \
-    SetConsoleOutputCP GetCommandLineW CommandLineToArgvW; do
+    SetConsoleOutputCP GetCommandLineW CommandLineToArgvW GetConsoleMode WriteConsoleW \
+    SetConsoleCtrlHandler; do
     if ! grep -q "__imp_${function}\$" <<<"$imports"; then
         echo "platform.cpp does not call ${function} when built for Windows" >&2
         exit 1
@@ -28,8 +29,10 @@ fi
 report_object="$out/report_file.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
     -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include -c src/report/report_file.cpp -o "$report_object"
-if ! x86_64-w64-mingw32-nm "$report_object" | grep -q "__imp_MoveFileExW\$"; then
-    echo "report_file.cpp does not call MoveFileExW when built for Windows" >&2
-    exit 1
-fi
+for function in MoveFileExW FlushFileBuffers; do
+    if ! x86_64-w64-mingw32-nm "$report_object" | grep -q "__imp_${function}\$"; then
+        echo "report_file.cpp does not call ${function} when built for Windows" >&2
+        exit 1
+    fi
+done
 echo "Windows layer: compiles and calls its Windows functions"

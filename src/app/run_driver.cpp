@@ -16,6 +16,7 @@
 #include "analysis/skipped_rows.h"
 #include "report/pallet_report.h"
 #include "workbook/column_detection.h"
+#include "workbook/device_names.h"
 #include "workbook/error.h"
 #include "workbook/progress.h"
 #include "workbook/stock_index.h"
@@ -36,6 +37,11 @@ constexpr std::array<std::string_view, 2> kRequiredStockColumns{"artikelnr", "rm
 bool file_exists(const std::optional<std::string>& path) {
     if (!path || path->empty())
         return false;
+#ifdef _WIN32
+    // Windows reports a device name as a missing file; the reader refuses it as a device.
+    if (is_windows_device_name(*path))
+        return true;
+#endif
     std::error_code ec;
     return fs::exists(path_from_utf8(*path), ec);
 }

@@ -17,6 +17,7 @@
 #include "console_view.h"
 #include "progress_bar.h"
 #include "stop_signals.h"
+#include "workbook/device_names.h"
 #include "workbook/utf8_path.h"
 
 namespace {
@@ -31,8 +32,13 @@ int wrong_arguments(const std::string& reason) {
 }
 
 // A stock file that is not there is a mistyped path, which must not pass as a run without
-// stock. One whose status cannot be read is left to the run, which warns about it.
+// stock. One whose status cannot be read, or a device, is left to the run, which warns about it.
 bool stock_file_missing(const std::string& path) {
+#ifdef _WIN32
+    // Windows reports a device name as a missing file.
+    if (is_windows_device_name(path))
+        return false;
+#endif
     std::error_code ec;
     return std::filesystem::status(path_from_utf8(path), ec).type() ==
            std::filesystem::file_type::not_found;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "app/platform.h"
+
 namespace yov::cli {
 
 namespace {
@@ -16,11 +18,17 @@ extern "C" void record_stop_signal(int signal) {
     received.compare_exchange_strong(none, signal);
 }
 
+// Windows' Ctrl+C, Ctrl+Break and console close: the run stops as on SIGINT.
+void record_console_stop() {
+    record_stop_signal(SIGINT);
+}
+
 }  // namespace
 
 void catch_stop_signals() {
     std::signal(SIGINT, record_stop_signal);
     std::signal(SIGTERM, record_stop_signal);
+    catch_console_stops(record_console_stop);
 }
 
 int stop_signal_received() {

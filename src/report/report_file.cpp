@@ -64,7 +64,15 @@ void flush_to_disk(const fs::path& path) {
     }
     ::close(fd);
 #else
-    (void)path;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    const std::error_code error(static_cast<int>(GetLastError()), std::system_category());
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!flushed)
+        throw Error("cannot flush " + path_to_utf8(path) + ": " + error.message());
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "workbook/device_names.h"
 #include "workbook/error.h"
 #include "workbook/utf8_path.h"
 
@@ -33,6 +34,11 @@ const char* kind_of(fs::file_type type) {
 void require_regular_file(const std::string& path) {
     if (path.empty())
         throw Error("No file selected");
+#ifdef _WIN32
+    // Windows reports these names as missing files, or opens the device.
+    if (is_windows_device_name(path))
+        throw Error("Not a file but a device: " + path);
+#endif
     std::error_code ec;
     const fs::file_status status = fs::status(path_from_utf8(path), ec);
     if (status.type() == fs::file_type::not_found)

@@ -321,6 +321,7 @@ TEST_F(RunDriverTest, TitleRowsAboveTheHeadersOfBothWorkbooksArePassedOver) {
     EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:\n  1. 'Artikelnr'\n"));
 }
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
     test::write_xlsx(main_path, {{T("Inventur KW 12")},
                                  {T("Pallet"), T("Artikelnr"), T("RMA Box")},
@@ -357,6 +358,7 @@ TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
         }
     }
 }
+#endif
 
 TEST_F(RunDriverTest, NoReportRowTellsTheReasonsOfTheRowsNotUsed) {
     struct Case {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "test_files.h"
 #include "tool_runs.h"
+#include "workbook/utf8_path.h"
 
 namespace yov {
 namespace {
@@ -32,11 +36,11 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-struct run_result {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using run_result = test::ProcessResult;
+
+#ifndef _WIN32
+// The report's content as openpyxl reads it, on Linux; the Windows suite compares the Windows
+// build's reports with the Linux build's instead.
 
 // Runs a shell command line with its output streams caught in files of the folder.
 run_result run_shell(const std::string& command, const fs::path& folder) {
@@ -108,6 +112,22 @@ inspected_workbook inspect(const std::string& python, const std::string& path,
     return wb;
 }
 
+// What openpyxl sees in a report sheet (the first one, or the named one), as the inspector's
+// JSON: every cell with its kind, fill, format and font, the widths, the frozen pane, the
+// filter and the sheet names.
+std::string inspected_json(const std::string& python, const std::string& path,
+                           const fs::path& scratch, const std::string& sheet = "") {
+    const std::string inspector = std::string(YOV_SOURCE_DIR) + "/tests/tools/inspect_xlsx.py";
+    std::string command = python + " " + quoted(inspector) + " " + quoted(path);
+    if (!sheet.empty())
+        command += " --sheet " + quoted(sheet);
+    const run_result r = run_shell(command, scratch);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+}
+
+#endif
+
 class YovAnalyzeTest : public ::testing::Test {
   protected:
     YovAnalyzeTest() {
@@ -131,14 +151,12 @@ class YovAnalyzeTest : public ::testing::Test {
     // Runs the tool from the test's folder, with HOME pointing into it; a run that hangs ends
     // after a minute with 124.
     run_result analyze(const std::vector<std::string>& args) const {
-        std::string command = "cd " + quoted(dir.path().string()) +
-                              " && HOME=" + quoted(home.string()) + " timeout 60 " +
-                              quoted(YOV_ANALYZE);
-        for (const auto& arg : args) {
-            command += ' ';
-            command += quoted(arg);
-        }
-        return run_shell(command, dir.path());
+        test::ProcessSpec spec;
+        spec.program = YOV_ANALYZE;
+        spec.args = args;
+        spec.folder = dir.path();
+        spec.environment = {{"HOME", home.string()}};
+        return test::run_process(spec, dir.path());
     }
 
     test::TempDir dir;
@@ -219,16 +237,24 @@ TEST_F(YovAnalyzeTest, OptionsGoAnywhereInEitherFormAndDashesEndThem) {
 }
 
 TEST_F(YovAnalyzeTest, SpecialFilesAreRefusedAsMainAndWarnedAboutAsStock) {
-    const std::string fifo = dir.file("pipe.xlsx");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.file("folder.xlsx");
     fs::create_directory(folder);
     struct Case {
         std::string path;
         std::string kind;
     };
+#ifdef _WIN32
+    const std::vector<Case> cases{{"NUL", "device"},
+                                  {"nul.xlsx", "device"},
+                                  {dir.file("CON.csv"), "device"},
+                                  {"com3", "device"},
+                                  {folder, "folder"}};
+#else
+    const std::string fifo = dir.file("pipe.xlsx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<Case> cases{
         {fifo, "FIFO"}, {"/dev/null", "device"}, {"/dev/zero", "device"}, {folder, "folder"}};
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string reason =
@@ -267,6 +293,7 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     EXPECT_TRUE(std::regex_match(report.filename().string(),
                                  std::regex(R"(YOV_\d{8}_\d{6}_PalletView\.xlsx)")));
 
+#ifndef _WIN32
     const auto& python = python_with_openpyxl();
     if (!python)
         GTEST_SKIP() << "no python3 with openpyxl to inspect the report";
@@ -325,20 +352,7 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     }
     EXPECT_FALSE(wb.cells.contains("A9")) << "one row per reported box, none for stock boxes";
     EXPECT_FALSE(wb.cells.contains("H1"));
-}
-
-// What openpyxl sees in a report sheet (the first one, or the named one), as the inspector's
-// JSON: every cell with its kind, fill, format and font, the widths, the frozen pane, the
-// filter and the sheet names.
-std::string inspected_json(const std::string& python, const std::string& path,
-                           const fs::path& scratch, const std::string& sheet = "") {
-    const std::string inspector = std::string(YOV_SOURCE_DIR) + "/tests/tools/inspect_xlsx.py";
-    std::string command = python + " " + quoted(inspector) + " " + quoted(path);
-    if (!sheet.empty())
-        command += " --sheet " + quoted(sheet);
-    const run_result r = run_shell(command, scratch);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return r.out;
+#endif
 }
 
 TEST_F(YovAnalyzeTest, CsvExportsGiveTheReportOfTheSameDataSavedAsTextWorkbooks) {
@@ -407,6 +421,7 @@ TEST_F(YovAnalyzeTest, CsvExportsGiveTheReportOfTheSameDataSavedAsTextWorkbooks)
     EXPECT_THAT(csv_out, HasSubstr("🟠 ORANGE - Completable with Stock: 5\n"));
     EXPECT_THAT(csv_out, HasSubstr("  Detected rma_box -> 'RMA Box'\n"));
 
+#ifndef _WIN32
     const auto& python = python_with_openpyxl();
     if (!python)
         GTEST_SKIP() << "no python3 with openpyxl to inspect the reports";
@@ -418,17 +433,43 @@ TEST_F(YovAnalyzeTest, CsvExportsGiveTheReportOfTheSameDataSavedAsTextWorkbooks)
     const std::string csv_skipped = inspected_json(*python, csv_report, dir.path(), "Skipped rows");
     EXPECT_THAT(csv_skipped, HasSubstr("\"Not a label current/total\""));
     EXPECT_EQ(csv_skipped, inspected_json(*python, xlsx_report, dir.path(), "Skipped rows"));
+#endif
 }
 
-TEST_F(YovAnalyzeTest, DefaultExportFolderIsInTheHomeFolder) {
+TEST_F(YovAnalyzeTest, FoldersAndFilesWithNonAsciiNamesWork) {
+    const fs::path folder = dir.path() / path_from_utf8("Lager Zürich ✓");
+    fs::create_directory(folder);
+    fs::copy_file(main_path, folder / path_from_utf8("Bestand Ärger ✓.xlsx"));
+    test::ProcessSpec spec;
+    spec.program = YOV_ANALYZE;
+    spec.args = {"Bestand Ärger ✓.xlsx", "--stock", stock_path, "--out", path_to_utf8(folder)};
+    spec.folder = folder;
+    const run_result r = test::run_process(spec, dir.path());
+
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n📁 File saved to: " + path_to_utf8(folder) + "\n"));
+    const std::string report = lines_of(r.out).back();
+    EXPECT_THAT(report, StartsWith(path_to_utf8(folder / "YOV_")));
+    EXPECT_TRUE(fs::is_regular_file(path_from_utf8(report))) << report;
+}
+
+// The export folder of the platform: in the home folder, C:\temp\export on Windows.
+TEST_F(YovAnalyzeTest, DefaultExportFolderIsThePlatforms) {
     const run_result r = analyze({main_path});
 
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_FALSE(lines.empty());
     const fs::path report = lines.back();
+#ifdef _WIN32
+    EXPECT_EQ(report.parent_path(), fs::path("C:\\temp\\export"));
+#else
     EXPECT_EQ(report.parent_path(), home / "temp" / "export");
+#endif
     EXPECT_TRUE(fs::is_regular_file(report));
+    // A folder outside the test's own.
+    std::error_code ec;
+    fs::remove(report, ec);
 }
 
 TEST_F(YovAnalyzeTest, StockProblemsWarnOnStderrAndTheRunSucceeds) {

@@ -45,6 +45,8 @@ inline std::vector<std::string> split_tabs(const std::string& line) {
     return parts;
 }
 
+#ifndef _WIN32
+// python3 with openpyxl is a Linux program here: the Windows suite has no inspect_xlsx.
 // The first sheet, or the one named by sheet, with the workbook's sheet list.
 inline InspectedWorkbook inspect_xlsx(const std::string& path, const std::string& sheet = "") {
     InspectedWorkbook book;
@@ -91,5 +93,6 @@ inline InspectedWorkbook inspect_xlsx(const std::string& path, const std::string
     }
     return book;
 }
+#endif
 
 }  // namespace yov::test

@@ -33,7 +33,7 @@ part_entry stock(std::string article, std::string box, std::string location) {
 }
 
 // One row of every color and every pallet kind.
-std::vector<part_entry> mixed_entries() {
+[[maybe_unused]] std::vector<part_entry> mixed_entries() {
     part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
     missing.Notes =
         std::make_shared<const std::string>("Incomplete set - Missing: 2/2. Not found in stock.");
@@ -91,6 +91,7 @@ TEST(PalletReport, OnlyStockBoxesIsAFailureWithoutFile) {
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(PalletReport, WritesTheSortedColoredSheet) {
     test::TempDir dir;
     std::ostringstream out, err;
@@ -214,7 +215,9 @@ TEST(PalletReport, WritesTheSortedColoredSheet) {
     EXPECT_LE(book.widths.at("G"), 60.0);
     EXPECT_GE(book.widths.at("G"), 40.0);
 }
+#endif
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
     test::TempDir dir;
     std::ostringstream out, err;
@@ -242,12 +245,14 @@ TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
     EXPECT_EQ(book.at("A4").value, "\"Q\xEF\xBF\xBD\"");
     EXPECT_EQ(book.at("B4").value, "\"bad\"");
 }
+#endif
 
-SkippedRow left_out(std::uint32_t sheet_row, CellValue pallet, std::string article, CellValue box,
-                    std::string reason) {
+[[maybe_unused]] SkippedRow left_out(std::uint32_t sheet_row, CellValue pallet, std::string article,
+                                     CellValue box, std::string reason) {
     return {0, sheet_row, std::move(pallet), std::move(article), std::move(box), std::move(reason)};
 }
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
     test::TempDir dir;
     std::ostringstream out, err;
@@ -343,6 +348,7 @@ TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
         EXPECT_NEAR(book.widths.at(column), width, 1.0) << column;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace yov

@@ -1,11 +1,13 @@
 // How writing the report ends when the folder, the disk or the process fails under it: always
 // on the failure path with a reason, and never at the cost of what the folder held before.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +79,10 @@ TEST(ReportFaults, ATakenNameIsNeverReplacedButNumbered) {
         {{}, base + ".xlsx"},
         {{{base + ".xlsx", Kind::read_only_file}}, base + " (2).xlsx"},
         {{{base + ".xlsx", Kind::folder}}, base + " (2).xlsx"},
+#ifndef _WIN32
+        // Symbolic links need a privilege on Windows.
         {{{base + ".xlsx", Kind::dangling_link}}, base + " (2).xlsx"},
+#endif
         {{{base + ".xlsx", Kind::read_only_file}, {base + " (2).xlsx", Kind::read_only_file}},
          base + " (3).xlsx"},
         {{{base + ".xlsx", Kind::read_only_file}, {base + " (3).xlsx", Kind::read_only_file}},
@@ -114,9 +119,11 @@ TEST(ReportFaults, ATakenNameIsNeverReplacedButNumbered) {
                 EXPECT_EQ(read_file(dir.path() / name / "inside.txt"), "kept") << name;
             }
         }
+#ifndef _WIN32
         const auto book = test::inspect_xlsx(written.string());
         EXPECT_TRUE(book.ok);
         EXPECT_EQ(book.max_row, 11);
+#endif
     }
 }
 
@@ -147,6 +154,9 @@ TEST(ReportFaults, ReportsOfTheSameSecondKeepEachOther) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
+
+#ifndef _WIN32
+// Permissions, file size limits and killed children, as Linux has them.
 
 TEST(ReportFaults, ReadOnlyFolder) {
     if (geteuid() == 0) {
@@ -253,6 +263,8 @@ TEST(ReportFaults, RunKilledWhileWritingLeavesTheEarlierReport) {
             << name;
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace yov

@@ -45,10 +45,10 @@ class ListedRows final : public SheetRows {
     std::vector<std::vector<SheetCell>> rows_;
 };
 
-SheetCell text(std::string_view t) {
+[[maybe_unused]] SheetCell text(std::string_view t) {
     return {SheetCell::Kind::text, 0, t};
 }
-SheetCell number(double n) {
+[[maybe_unused]] SheetCell number(double n) {
     return {SheetCell::Kind::number, n, {}};
 }
 
@@ -149,6 +149,7 @@ TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
     }
 }
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
     // The second sheet is unfilled: its empty cells are left out, its date-time cells get a
     // format of their own, its view is not the selected one, its filter name is quoted.
@@ -180,6 +181,7 @@ TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
     const auto book = test::inspect_xlsx(dir.file("ours.xlsx"));
     EXPECT_EQ(book.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
 }
+#endif
 
 TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
     // The report as it is written, its second sheet of left-out rows made here as the
@@ -234,6 +236,7 @@ TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
     EXPECT_EQ(ours.size(), reference.size());
 }
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(WorkbookWriter, NumbersReadBackExactly) {
     // Each pallet with its own article, to find its row whatever the sort made of it.
     const std::vector<double> pallets = {0.30000000000000004,
@@ -267,7 +270,9 @@ TEST(WorkbookWriter, NumbersReadBackExactly) {
         }
     }
 }
+#endif
 
+#ifndef _WIN32  // openpyxl reads the file
 TEST(WorkbookWriter, HugeSheetsAreStoredWithZip64) {
     // A sheet that may grow past 4 GiB gets the zip64 extension in its local header, which
     // readers take. This one stays small, so its central directory entry needs none: the two
@@ -291,6 +296,7 @@ TEST(WorkbookWriter, HugeSheetsAreStoredWithZip64) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(bytes.substr(at + sheet_header.size(), 4), std::string("\x01\x00\x10\x00", 4));
 }
+#endif
 
 // Asks for a stop at its n-th progress report.
 class StopAt final : public Progress {

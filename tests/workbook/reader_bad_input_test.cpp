@@ -278,6 +278,15 @@ TEST(ReaderBadInput, AFolderIsNoWorkbook) {
 
 TEST(ReaderBadInput, SpecialFilesAreRefusedWithoutBeingOpened) {
     test::TempDir dir;
+#ifdef _WIN32
+    // Device names open the device in any folder, with any extension and in any case.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"NUL", "Not a file but a device: "},
+        {"con.xlsx", "Not a file but a device: "},
+        {dir.file("Com1.xlsx"), "Not a file but a device: "},
+        {"C:\\temp\\lpt9", "Not a file but a device: "},
+    };
+#else
     const std::string fifo = dir.file("inventory.xlsx");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Opening the FIFO would block until a writer comes, and reading the devices would end in
@@ -287,6 +296,7 @@ TEST(ReaderBadInput, SpecialFilesAreRefusedWithoutBeingOpened) {
         {"/dev/null", "Not a file but a device: "},
         {"/dev/zero", "Not a file but a device: "},
     };
+#endif
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         try {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace yov {
@@ -15,8 +17,19 @@ void hide_console_window();
 // that its windows group under the program's icon.
 void set_app_user_model_id();
 
-// Lets the console show UTF-8 output (the emoji of the status texts) on Windows.
+// Lets a Windows console show the program's UTF-8 texts (emoji, umlauts) whatever its code page:
+// std::cout and std::cerr, where they are a console, write through the console's wide-character
+// API; files and pipes keep getting the UTF-8 bytes. Elsewhere it does nothing.
 void use_utf8_console();
+
+// The length of the longest start of bytes that does not end inside a UTF-8 sequence: what can
+// be shown now, the rest waiting for the bytes that complete its character.
+std::size_t complete_utf8_prefix(std::string_view bytes);
+
+// On Windows, calls stop (from another thread) when Ctrl+C, Ctrl+Break or closing the console
+// window asks the program to end, and keeps the process alive for the program to end itself;
+// a closed console still ends it after a few seconds. Elsewhere it does nothing.
+void catch_console_stops(void (*stop)());
 
 // True when standard error is a terminal (a console window on Windows), not a file or a pipe.
 bool stderr_is_terminal();

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# `make test-windows`: the suites of the Windows build run under Wine in a fresh Wine prefix,
+# then the example report of the Windows build compared with the Linux build's. Expects both
+# builds (build/windows, build/release). Prints the time of each step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/step-timer.sh
+jobs="${JOBS:-6}"
+
+export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEDEBUG=-all
+begin "fresh Wine prefix"
+rm -rf "$WINEPREFIX"
+# A headless first start takes some seconds; wineserver -w waits until it has settled.
+scripts/wine-run.sh wineboot --init >/dev/null 2>&1
+wineserver -w
+end "fresh Wine prefix"
+
+begin "tests under Wine"
+ctest --preset windows -j "$jobs"
+end "tests under Wine"
+
+begin "example report: Windows build against Linux build"
+bash scripts/compare-windows-report.sh
+end "example report: Windows build against Linux build"

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows build links, as static libraries for x86_64 Windows, into
+# build/windows-deps/prefix: expat, libzip, minizip, libxlsxwriter and GoogleTest from their
+# Debian source packages (the versions below), zlib from Debian's libz-mingw-w64-dev. Prints the
+# time of each step. Does nothing when the prefix holds a finished build of these versions by
+# this script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sources=(
+    expat=2.5.0-1+deb12u2
+    libzip=1.7.3-1
+    minizip=1.1-8+deb12u1
+    libxlsxwriter=1.1.4-2
+    googletest=1.12.1-0.2
+)
+
+root="$PWD/build/windows-deps"
+prefix="$root/prefix"
+toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
+host=x86_64-w64-mingw32
+jobs="${JOBS:-6}"
+# A build of other versions, or by another version of this script or the toolchain, is redone.
+stamp="$prefix/.built-$( (echo "${sources[*]}"; cat scripts/windows-deps.sh "$toolchain") | sha1sum | cut -c1-12)"
+[ -e "$stamp" ] && exit 0
+
+source scripts/step-timer.sh
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# apt-get source needs deb-src entries; the machine's archive has only binary ones. The same
+# archives and suites as source entries, in a file of their own: from debian.sources (deb822),
+# or from the deb lines of sources.list.
+ensure_source_entries() {
+    local name version
+    name="${sources[0]%%=*}"
+    version="${sources[0]#*=}"
+    if apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $version"; then
+        return
+    fi
+    local deb822=/etc/apt/sources.list.d/debian.sources one_line=/etc/apt/sources.list
+    if [ -e "$deb822" ]; then
+        sed 's/^Types:.*$/Types: deb-src/' "$deb822" |
+            $sudo tee /etc/apt/sources.list.d/yov-deb-src.sources >/dev/null
+    elif grep -q '^deb ' "$one_line" 2>/dev/null; then
+        sed -n 's/^deb /deb-src /p' "$one_line" |
+            $sudo tee /etc/apt/sources.list.d/yov-deb-src.list >/dev/null
+    else
+        echo "windows-deps: no $deb822 or deb lines in $one_line to take the archive from" >&2
+        exit 1
+    fi
+    $sudo apt-get update -qq
+}
+
+rm -rf "$root"
+mkdir -p "$root/src" "$root/build" "$prefix"
+
+begin "fetch sources (${sources[*]})"
+ensure_source_entries
+# Fetched as the calling user into our folder; apt's sandbox user cannot write there.
+(cd "$root/src" && apt-get source -qq "${sources[@]}" 2>&1 | grep -v -e unsandboxed -e '^dpkg-source: info' || true)
+end "fetch sources"
+
+src() {
+    local name="${1%%=*}" version="${1#*=}"
+    version="${version%-*}"
+    echo "$root/src/$name-$version"
+}
+
+# Runs a step with its output in the step's log, which is shown when the step fails.
+logged() {
+    local log="$root/build/$1.log"
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "windows-deps: failed: $* (log: $log)" >&2
+        exit 1
+    fi
+}
+
+cmake_configure() {
+    local name="$1" source="$2"
+    shift 2
+    logged "$name" cmake -S "$source" -B "$root/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+        -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include "$@"
+}
+
+cmake_install() {
+    logged "$1" cmake --build "$root/build/$1" -j "$jobs"
+    logged "$1" cmake --install "$root/build/$1"
+}
+
+cmake_build() {
+    cmake_configure "$@"
+    cmake_install "$1"
+}
+
+begin "expat"
+cmake_configure expat "$(src "${sources[0]}")/expat" -DEXPAT_SHARED_LIBS=OFF \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
+# Debian's security patches test "#if XML_DTD == 1", as the autotools build defines it; the
+# CMake build defines the macro empty.
+sed -i 's/^#define XML_DTD$/#define XML_DTD 1/; s/^#define XML_NS$/#define XML_NS 1/' \
+    "$root/build/expat/expat_config.h"
+cmake_install expat
+end "expat"
+
+begin "libzip"
+# Windows' own cryptography (bcrypt) for the encryption methods; no other compression methods.
+cmake_build libzip "$(src "${sources[1]}")" -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+    -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+end "libzip"
+
+begin "minizip"
+minizip_src="$(src "${sources[2]}")"
+(
+    cd "$minizip_src"
+    logged minizip autoreconf -fi
+    mkdir -p "$root/build/minizip"
+    cd "$root/build/minizip"
+    logged minizip "$minizip_src/configure" --host=$host --prefix="$prefix" --disable-shared \
+        --enable-static CC=$host-gcc-posix
+    logged minizip make -j "$jobs"
+    logged minizip make install
+)
+end "minizip"
+
+begin "libxlsxwriter"
+# Its minizip lookup reads the zlib version from zlib.h beside minizip's folder, where Debian's
+# /usr/include has it.
+ln -sf /usr/$host/include/zlib.h /usr/$host/include/zconf.h "$prefix/include/"
+# The minizip above, not a second copy of it inside the library.
+cmake_build libxlsxwriter "$(src "${sources[3]}")" -DUSE_SYSTEM_MINIZIP=ON -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF
+end "libxlsxwriter"
+
+begin "googletest"
+cmake_build googletest "$(src "${sources[4]}")" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+end "googletest"
+
+# A static link needs what the .pc files keep for shared ones: the libraries a library uses
+# (Libs.private, minizip for libxlsxwriter) in Libs, and the macros that stop the headers from
+# declaring DLL imports.
+pc="$prefix/lib/pkgconfig"
+fold_private_libs() {
+    awk '/^Libs:/ { libs = $0; next }
+         /^Libs.private:/ { sub(/^Libs.private:/, ""); private = private $0; next }
+         { print }
+         END { print libs private }' "$1" >"$1.new"
+    mv "$1.new" "$1"
+}
+for file in "$pc"/*.pc; do
+    fold_private_libs "$file"
+done
+sed -i 's/^Cflags: .*/& -DXML_STATIC/' "$pc/expat.pc"
+sed -i 's/^Cflags: .*/& -DZIP_STATIC/' "$pc/libzip.pc"
+sed -i 's/^Libs: .*-lxlsxwriter/& -lminizip/' "$pc/xlsxwriter.pc"
+
+touch "$stamp"
