@@ -22,8 +22,10 @@ class SheetTokenizer {
   public:
     SheetTokenizer(SheetContent& content, std::size_t max_depth);
 
-    // The next piece of the part, of any size. False once the tokenizer has given up; it
-    // then takes nothing more. Throws NotAWorksheet (from the content) at such a root.
+    // The next piece of the part, of any size: a construct over many pieces is searched on
+    // where the last one ended, so that reading costs the same whatever the pieces' sizes.
+    // False once the tokenizer has given up; it then takes nothing more. Throws NotAWorksheet
+    // (from the content) at such a root.
     bool feed(std::string_view data);
     // The end of the part; false when the tokenizer gives up (the part is incomplete).
     bool finish();
