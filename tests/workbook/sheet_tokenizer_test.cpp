@@ -222,6 +222,8 @@ TEST(SheetTokenizer, ReadsLongConstructsInBytePiecesAsExpat) {
 }
 
 TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
+    const std::string with_declaration = sheet(kHeader);
+    const std::string undeclared = with_declaration.substr(with_declaration.find("<worksheet"));
     std::string nested;
     for (int i = 0; i < 300; ++i)
         nested += "<a>";
@@ -233,8 +235,10 @@ TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
         {"an undefined entity", sheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>")},
         {"an entity without its end", sheet("<row><c t=\"str\"><v>a & b</v></c></row>")},
         {"a reference to no character", sheet("<row><c t=\"str\"><v>&#1;</v></c></row>")},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheet(kHeader)},
-        {"another version", "<?xml version=\"1.1\"?>" + sheet(kHeader)},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + undeclared},
+        {"an encoding that only looks like UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF\r8\"?>" + undeclared},
+        {"another version", "<?xml version=\"1.1\"?>" + undeclared},
         {"a declaration not at the start", " <?xml version=\"1.0\"?>" + sheet(kHeader)},
         {"mismatched end tag", sheet("<row><c><v>1</c></v></row>")},
         {"unbound prefix", sheet("<x:row/>")},

@@ -102,11 +102,15 @@ void split_qname(std::string_view name, std::string_view& prefix, std::string_vi
     local = name.substr(colon + 1);
 }
 
+// Only letters are folded: setting bit 5 of any byte would also make a carriage return of '-'.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+    };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((a[i] | 0x20) != (b[i] | 0x20))
+        if (lower(a[i]) != lower(b[i]))
             return false;
     }
     return true;
