@@ -52,6 +52,28 @@ struct Context {
     }
 };
 
+// The sizes of the pieces the tokenizer is fed, drawn one by one from the input's first bytes
+// and its size, so that over many inputs every boundary gets its turn, two or more in one
+// construct among them. Every scale from 1 byte to 4096 (to 8 under 64 bytes) is as likely: a
+// piece is some 300 bytes on average, and no size makes an input go a byte at a time throughout.
+class PieceSizes {
+  public:
+    PieceSizes(const std::uint8_t* data, std::size_t size)
+        : state_(size * 0x9E3779B97F4A7C15ULL), scales_(size < 64 ? 4 : 13) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(size, 8); ++i)
+            state_ = (state_ ^ data[i]) * 0x100000001B3ULL;
+    }
+    std::size_t next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto bits = static_cast<std::uint32_t>(state_ >> 32);
+        return 1 + (bits >> 4) % (std::uint32_t{1} << (bits % scales_));
+    }
+
+  private:
+    std::uint64_t state_;
+    std::uint32_t scales_;
+};
+
 std::string show(const CellValue& value) {
     char number[64];
     switch (value.kind()) {
@@ -110,16 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Pieces of a size that follows from the input, so that every boundary gets its turn.
-    const std::size_t piece = 1 + (size * 2654435761U) % (size < 64 ? 8 : 4096);
     std::optional<std::string> got;
     {
         SheetContent content(workbook, context.limits);
         SheetTokenizer tokenizer(content, context.limits.xml_depth);
+        PieceSizes pieces(data, size);
         try {
             bool going = true;
-            for (std::size_t at = 0; going && at < size; at += piece)
-                going = tokenizer.feed(std::string_view(text + at, std::min(piece, size - at)));
+            for (std::size_t at = 0, piece = 0; going && at < size; at += piece) {
+                piece = std::min(pieces.next(), size - at);
+                going = tokenizer.feed(std::string_view(text + at, piece));
+            }
             if (going && tokenizer.finish())
                 got = shown(std::move(content));
         } catch (const NotAWorksheet&) {

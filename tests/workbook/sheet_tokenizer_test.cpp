@@ -192,7 +192,38 @@ TEST(SheetTokenizer, ReadsWhatExpatReads) {
     }
 }
 
+// Each construct held unfinished over many pieces is searched on where the last piece ended:
+// read again at every piece, these would take minutes in 1-byte pieces.
+TEST(SheetTokenizer, ReadsLongConstructsInBytePiecesAsExpat) {
+    const std::size_t n = 768 << 10;
+    const std::string blanks(n, ' ');
+    std::string comment;
+    std::string value;
+    while (value.size() < n) {
+        comment += " -";
+        value += "a>b'c&amp;d\te";
+    }
+    const Snippet cases[] = {
+        {"blanks between elements", sheet(kHeader + blanks + "<row><c><v>1</v></c></row>")},
+        {"blanks after the root's start tag",
+         "<worksheet>" + blanks + "<sheetData>" + kHeader + "</sheetData></worksheet>"},
+        {"an instruction", sheet(kHeader + "<?pi" + blanks + "?>")},
+        {"a comment", sheet(kHeader + "<!--" + comment + " -->")},
+        {"an attribute value", sheet(kHeader + "<row r=\"2\" x=\"" + value + "\"/>")},
+        {"blanks in a start tag", sheet(kHeader + "<row" + blanks + "r='2'/>")},
+        {"blanks in an end tag", sheet(kHeader + "<row></row" + blanks + ">")},
+        {"a long number", sheet(kHeader + "<row><c><v>1" + std::string(n, '0') + "</v></c></row>")},
+    };
+    for (const Snippet& c : cases) {
+        const auto got = with_tokenizer(c.xml, 1);
+        ASSERT_TRUE(got.has_value()) << c.what << ": gave up";
+        EXPECT_EQ(*got, with_expat(c.xml)) << c.what;
+    }
+}
+
 TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
+    const std::string with_declaration = sheet(kHeader);
+    const std::string undeclared = with_declaration.substr(with_declaration.find("<worksheet"));
     std::string nested;
     for (int i = 0; i < 300; ++i)
         nested += "<a>";
@@ -204,8 +235,10 @@ TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
         {"an undefined entity", sheet("<row><c t=\"str\"><v>&nbsp;</v></c></row>")},
         {"an entity without its end", sheet("<row><c t=\"str\"><v>a & b</v></c></row>")},
         {"a reference to no character", sheet("<row><c t=\"str\"><v>&#1;</v></c></row>")},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheet(kHeader)},
-        {"another version", "<?xml version=\"1.1\"?>" + sheet(kHeader)},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + undeclared},
+        {"an encoding that only looks like UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF\r8\"?>" + undeclared},
+        {"another version", "<?xml version=\"1.1\"?>" + undeclared},
         {"a declaration not at the start", " <?xml version=\"1.0\"?>" + sheet(kHeader)},
         {"mismatched end tag", sheet("<row><c><v>1</c></v></row>")},
         {"unbound prefix", sheet("<x:row/>")},
@@ -227,16 +260,15 @@ TEST(SheetTokenizer, GivesUpOnWhatItDoesNotReadForSure) {
         {"nesting beyond the limit", sheet(nested)},
         {"a token over 1 MiB",
          sheet("<row><c t=\"str\"><v>" + std::string(1 << 21, 'x') + "</v></c></row>")},
+        {"a tag over 1 MiB", sheet("<row" + std::string(1 << 21, ' ') + "/>")},
+        {"a quote out of place in a tag", sheet("<row" + std::string(4096, ' ') + "\"r\"/>")},
+        {"a quote left open in a tag", sheet("<row r='1/>")},
         {"a bad cell reference", sheet("<row><c r=\"A0\"><v>1</v></c></row>")},
         {"a shared string out of range", sheet("<row><c t=\"s\"><v>7</v></c></row>")},
         {"a root that is no sheet", "<foo/>"},
     };
     for (const Snippet& c : cases) {
-        // Small pieces make the tokenizer look again at what it holds back: too slow for the
-        // long case.
         for (const std::size_t piece : {std::size_t{65536}, std::size_t{3}}) {
-            if (piece == 3 && c.xml.size() > 65536)
-                continue;
             EXPECT_EQ(with_tokenizer(c.xml, piece), std::nullopt)
                 << c.what << ", in pieces of " << piece;
         }

@@ -102,11 +102,15 @@ void split_qname(std::string_view name, std::string_view& prefix, std::string_vi
     local = name.substr(colon + 1);
 }
 
+// Only letters are folded: setting bit 5 of any byte would also make a carriage return of '-'.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+    };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((a[i] | 0x20) != (b[i] | 0x20))
+        if (lower(a[i]) != lower(b[i]))
             return false;
     }
     return true;
@@ -148,22 +152,26 @@ bool SheetTokenizer::feed(std::string_view data) {
                 const std::size_t take = std::min(step, data.size() - from);
                 buffer_.append(data.substr(from, take));
                 from += take;
-                const std::size_t taken = parse(buffer_.data(), buffer_.size(), false);
+                const std::size_t taken = parse(buffer_.data(), buffer_.size(), checked_, false);
                 if (taken >= held) {
                     from -= buffer_.size() - taken;
                     buffer_.clear();
+                    checked_ = 0;
                     break;
                 }
                 if (from == data.size()) {
                     buffer_.erase(0, taken);
+                    checked_ -= taken;
                     if (buffer_.size() > kMaxToken)
                         give_up();
                     return true;
                 }
             }
         }
-        const std::size_t taken = parse(data.data() + from, data.size() - from, false);
+        std::size_t checked = 0;
+        const std::size_t taken = parse(data.data() + from, data.size() - from, checked, false);
         buffer_.assign(data.substr(from + taken));
+        checked_ = checked - taken;
         if (buffer_.size() > kMaxToken)
             give_up();
         return true;
@@ -178,7 +186,7 @@ bool SheetTokenizer::finish() {
     if (failed_)
         return false;
     try {
-        const std::size_t taken = parse(buffer_.data(), buffer_.size(), true);
+        const std::size_t taken = parse(buffer_.data(), buffer_.size(), checked_, true);
         if (taken != buffer_.size() || !open_.empty() || !root_seen_)
             give_up();
         return true;
@@ -189,9 +197,11 @@ bool SheetTokenizer::finish() {
     return false;
 }
 
-std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool final) {
+std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, std::size_t& checked,
+                                  bool final) {
+    checked += check_xml_characters(begin + checked, size - checked, final);
     const char* p = begin;
-    const char* const end = begin + check_xml_characters(begin, size, final);
+    const char* const end = begin + checked;
     if (!started_) {
         if (end - p < 3 && !final)
             return 0;
@@ -199,6 +209,9 @@ std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool fina
             p += 3;
         started_ = true;
     }
+    // A held construct is searched on for its end, not read again whole at every piece.
+    if (holding_ && !final && !held_.may_end(p, static_cast<std::size_t>(end - p)))
+        return 0;
     while (p < end) {
         const char* next = *p == '<' ? parse_markup(p, end, final) : parse_text(p, end, final);
         if (next == nullptr)
@@ -206,6 +219,9 @@ std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, bool fina
         p = next;
         at_document_start_ = false;
     }
+    if (p != begin || !holding_)
+        held_.reset();
+    holding_ = p < end;
     return static_cast<std::size_t>(p - begin);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "held_construct.h"
 #include "sheet_content.h"
 
 namespace yov {
@@ -21,8 +22,10 @@ class SheetTokenizer {
   public:
     SheetTokenizer(SheetContent& content, std::size_t max_depth);
 
-    // The next piece of the part, of any size. False once the tokenizer has given up; it
-    // then takes nothing more. Throws NotAWorksheet (from the content) at such a root.
+    // The next piece of the part, of any size: a construct over many pieces is searched on
+    // where the last one ended, so that reading costs the same whatever the pieces' sizes.
+    // False once the tokenizer has given up; it then takes nothing more. Throws NotAWorksheet
+    // (from the content) at such a root.
     bool feed(std::string_view data);
     // The end of the part; false when the tokenizer gives up (the part is incomplete).
     bool finish();
@@ -46,7 +49,8 @@ class SheetTokenizer {
     };
 
     // Reads what it can of the bytes; gives how many it took. The rest is held back for more.
-    std::size_t parse(const char* begin, std::size_t size, bool final);
+    // checked: how many bytes at the front are known to be XML characters; gives how many are.
+    std::size_t parse(const char* begin, std::size_t size, std::size_t& checked, bool final);
     // Each parses one construct at p; they give the position after it, nullptr when the buffer
     // ends before it does (more is needed), and throw GiveUp on anything doubtful.
     const char* parse_markup(const char* p, const char* end, bool final);
@@ -65,7 +69,10 @@ class SheetTokenizer {
 
     SheetContent& content_;
     std::size_t max_depth_;
-    std::string buffer_;  // the start of a construct that the next piece completes
+    std::string buffer_;       // the start of a construct that the next piece completes
+    std::size_t checked_ = 0;  // the bytes at the front of buffer_ known to be XML characters
+    bool holding_ = false;     // the bytes parsed next begin with a construct found unfinished
+    HeldConstruct held_;
     bool failed_ = false;
     bool started_ = false;  // past the byte order mark
     bool at_document_start_ = true;
