@@ -14,6 +14,7 @@
 #include "inventory_reports.h"
 #include "pallet_view_sheet.h"
 #include "report_rows.h"
+#include "sheet_past_4gib.h"
 #include "test_files.h"
 #include "xlsx_writer/workbook_writer.h"
 
@@ -52,13 +53,30 @@ Verdict validate(const std::string& path, const char* office) {
     return verdict;
 }
 
-TEST(OoxmlValidator, FindsNoErrorInTheReports) {
+// Why the validator cannot run here, or empty when it can.
+std::string validator_missing() {
     if (!node_runs()) {
-        GTEST_SKIP() << "node is not installed (scripts/setup.sh installs it)";
+        return "node is not installed (scripts/setup.sh installs it)";
     }
     if (!fs::exists(kValidator)) {
-        GTEST_SKIP() << "the validator is not installed at " << kValidator
-                     << " (scripts/setup.sh installs it)";
+        return std::string("the validator is not installed at ") + kValidator +
+               " (scripts/setup.sh installs it)";
+    }
+    return {};
+}
+
+void expect_no_errors(const std::string& report) {
+    for (const char* office : {"Office2007", "Microsoft365"}) {
+        SCOPED_TRACE(report + " for " + office);
+        const Verdict verdict = validate(report, office);
+        EXPECT_EQ(verdict.exit_code, 0) << verdict.json;
+        EXPECT_NE(verdict.json.find("\"errors\": []"), std::string::npos) << verdict.json;
+    }
+}
+
+TEST(OoxmlValidator, FindsNoErrorInTheReports) {
+    if (const std::string missing = validator_missing(); !missing.empty()) {
+        GTEST_SKIP() << missing;
     }
     test::TempDir dir;
     std::vector<std::string> reports;
@@ -96,13 +114,23 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
 
     for (const std::string& report : reports) {
         test::expect_strict_zip(report);
-        for (const char* office : {"Office2007", "Microsoft365"}) {
-            SCOPED_TRACE(report + " for " + office);
-            const Verdict verdict = validate(report, office);
-            EXPECT_EQ(verdict.exit_code, 0) << verdict.json;
-            EXPECT_NE(verdict.json.find("\"errors\": []"), std::string::npos) << verdict.json;
-        }
+        expect_no_errors(report);
     }
+}
+
+TEST(OoxmlValidator, FindsNoErrorInASheetPast4GiB) {
+    // The validator holds the whole sheet in memory: about 9 GB and half a minute per Office
+    // version, too much beside the suite's other tests, so it runs only when asked for.
+    if (std::getenv("YOV_TEST_VALIDATE_PAST_4GIB") == nullptr) {
+        GTEST_SKIP() << "takes about 9 GB of memory: set YOV_TEST_VALIDATE_PAST_4GIB=1 to run it";
+    }
+    if (const std::string missing = validator_missing(); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    test::TempDir dir;
+    test::write_sheet_past_4gib(dir.path() / "zip64.xlsx");
+    test::expect_strict_zip(dir.file("zip64.xlsx"));
+    expect_no_errors(dir.file("zip64.xlsx"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,31 +108,67 @@ inline ZipHeader common_fields(const std::string& bytes, std::size_t at) {
 
 }  // namespace zip_detail
 
+// The bytes of a file at given offsets, read as they are asked for: packages may be larger than
+// what a test should hold in memory.
+class FileBytes {
+  public:
+    explicit FileBytes(const std::string& path) : in_(path, std::ios::binary) {
+        in_.seekg(0, std::ios::end);
+        size_ = static_cast<std::uint64_t>(in_.tellg());
+    }
+    std::uint64_t size() const { return size_; }
+    // Throws std::out_of_range past the end of the file.
+    std::string at(std::uint64_t offset, std::uint64_t count) {
+        if (offset > size_ || count > size_ - offset) {
+            throw std::out_of_range("a record reaches past the end of the package");
+        }
+        std::string bytes(count, '\0');
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(bytes.data(), static_cast<std::streamsize>(count));
+        return bytes;
+    }
+
+  private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
 // The local and central headers of every member; ok is false when a record is missing.
 inline ZipLayout zip_layout(const std::string& path) {
     using zip_detail::le;
     ZipLayout layout;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
-    if (bytes.size() < 22 || end == std::string::npos) {
+    FileBytes file(path);
+    // The end record, with no comment behind it, and the zip64 locator before it.
+    if (file.size() < 22) {
         return layout;
     }
-    std::uint64_t count = le(bytes, end + 10, 2);
-    std::uint64_t directory = le(bytes, end + 16, 4);
-    if (count == 0xFFFF || directory == 0xFFFFFFFF || le(bytes, end + 12, 4) == 0xFFFFFFFF) {
-        if (end < 20 || le(bytes, end - 20, 4) != 0x07064B50) {
+    const std::uint64_t end = file.size() - 22;
+    const std::string record = file.at(end, 22);
+    if (le(record, 0, 4) != 0x06054B50) {
+        return layout;
+    }
+    std::uint64_t count = le(record, 10, 2);
+    std::uint64_t directory_size = le(record, 12, 4);
+    std::uint64_t directory = le(record, 16, 4);
+    if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory == 0xFFFFFFFF) {
+        if (end < 20) {
             return layout;
         }
-        const std::size_t record = le(bytes, end - 12, 8);
-        if (le(bytes, record, 4) != 0x06064B50) {
+        const std::string locator = file.at(end - 20, 20);
+        if (le(locator, 0, 4) != 0x07064B50) {
+            return layout;
+        }
+        const std::string record64 = file.at(le(locator, 8, 8), 56);
+        if (le(record64, 0, 4) != 0x06064B50) {
             return layout;
         }
         layout.zip64_end = true;
-        count = le(bytes, record + 32, 8);
-        directory = le(bytes, record + 48, 8);
+        count = le(record64, 32, 8);
+        directory_size = le(record64, 40, 8);
+        directory = le(record64, 48, 8);
     }
-    std::size_t at = directory;
+    const std::string bytes = file.at(directory, directory_size);
+    std::size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (le(bytes, at, 4) != 0x02014B50) {
             return layout;
@@ -148,19 +184,22 @@ inline ZipLayout zip_layout(const std::string& path) {
         zip_detail::read_zip64(member.central, true);
         at += 46 + name_length + extra_length + comment_length;
 
-        const std::size_t local = member.central.offset;
-        if (le(bytes, local, 4) != 0x04034B50) {
+        const std::string fixed = file.at(member.central.offset, 30);
+        if (le(fixed, 0, 4) != 0x04034B50) {
             return layout;
         }
-        member.local = zip_detail::common_fields(bytes, local + 4);
-        member.local.offset = local;
-        const std::size_t local_name = le(bytes, local + 26, 2);
-        EXPECT_EQ(bytes.substr(local + 30, local_name), member.name);
-        member.local.extra =
-            zip_detail::extra_fields(bytes, local + 30 + local_name, le(bytes, local + 28, 2));
+        const std::size_t local_name = le(fixed, 26, 2);
+        const std::size_t local_extra = le(fixed, 28, 2);
+        const std::string local =
+            fixed + file.at(member.central.offset + 30, local_name + local_extra);
+        member.local = zip_detail::common_fields(local, 4);
+        member.local.offset = member.central.offset;
+        EXPECT_EQ(local.substr(30, local_name), member.name);
+        member.local.extra = zip_detail::extra_fields(local, 30 + local_name, local_extra);
         zip_detail::read_zip64(member.local, false);
         layout.members.push_back(std::move(member));
     }
+    EXPECT_EQ(at, bytes.size()) << "the central directory has another size than its end says";
     layout.ok = true;
     return layout;
 }

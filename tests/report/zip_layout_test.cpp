@@ -2,17 +2,22 @@
 // room kept for it as padding where a sheet might, and local headers that agree with the
 // central directory.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "inspected_workbook.h"
 #include "inventory_reports.h"
 #include "pallet_view_sheet.h"
 #include "report_rows.h"
+#include "sheet_past_4gib.h"
 #include "strict_zip.h"
 #include "test_files.h"
 #include "xlsx_writer/workbook_writer.h"
+#include "zip_writer.h"
 
 namespace yov {
 namespace {
@@ -90,39 +95,12 @@ TEST(ReportZipLayout, SheetThatMayPass4GiBKeepsPaddingWhileItStaysBelow) {
     }
 }
 
-// The same cells in every row: seven texts just short of a cell's limit, as wide a sheet as
-// a report's helper columns make.
-class WideRows final : public SheetRows {
-  public:
-    WideRows(std::size_t count, std::string_view text) : count_(count), text_(text) {}
-    std::size_t size() const override { return count_; }
-    void row(std::size_t, std::vector<SheetCell>& cells,
-             std::optional<std::uint32_t>& fill) override {
-        for (SheetCell& cell : cells) {
-            cell = {SheetCell::Kind::text, 0, text_};
-        }
-        fill = 0xFFFF00;
-    }
-
-  private:
-    std::size_t count_;
-    std::string_view text_;
-};
-
 TEST(ReportZipLayout, SheetPast4GiBUsesZip64InBothHeaders) {
-    // Writes 4.3 GB of sheet XML (a few MB on disk), so it runs only when asked for.
-    if (std::getenv("YOV_TEST_PAST_4GIB") == nullptr) {
+    if (!test::past_4gib_asked_for()) {
         GTEST_SKIP() << "writes a 4.3 GB sheet: set YOV_TEST_PAST_4GIB=1 to run it";
     }
-    const std::string text(32000, 'x');
-    WideRows wide(19500, text);
-    WorkbookSheet sheet{
-        "PalletView", {"A", "B", "C", "D", "E", "F", "G"}, {60, 60, 60, 60, 60, 60, 60}, &wide, 0};
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        sheet.text_xml_bytes_bound += 7 * cell_xml_bytes_bound(text);
-    }
     test::TempDir dir;
-    write_workbook({sheet}, dir.path() / "zip64.xlsx", no_progress(), writer_threads());
+    test::write_sheet_past_4gib(dir.path() / "zip64.xlsx");
     test::expect_strict_zip(dir.file("zip64.xlsx"));
     const test::ZipLayout layout = test::zip_layout(dir.file("zip64.xlsx"));
     const test::ZipMember& m = member(layout, kSheet);
@@ -146,6 +124,92 @@ TEST(ReportZipLayout, SheetPast4GiBUsesZip64InBothHeaders) {
     EXPECT_EQ(zip_fclose(file), 0) << zip_strerror(archive);
     zip_discard(archive);
     EXPECT_EQ(read, m.central.size);
+
+    // openpyxl (Debian's, beside Debian's python) opens it and reads its first data row.
+    const std::string command =
+        "/usr/bin/python3 -c \"import openpyxl, sys; "
+        "book = openpyxl.load_workbook(sys.argv[1], read_only=True); "
+        "row = next(book['PalletView'].iter_rows(min_row=2, max_row=2, values_only=True)); "
+        "print(len(row), len(row[6]))\" '" +
+        dir.file("zip64.xlsx") + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_TRUE(got);
+    EXPECT_STREQ(line, "7 32000\n");
+}
+
+// A raw deflate stream of stored blocks of zeros, whatever its length.
+void write_stored_zeros(ZipWriter& zip, std::uint64_t size, std::uint32_t& crc) {
+    constexpr std::size_t kBlock = 65535;
+    const std::string zeros(kBlock, '\0');
+    const auto block_crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(kBlock)));
+    std::string block;
+    crc = 0;
+    for (std::uint64_t left = size; left > 0;) {
+        const std::size_t n = left < kBlock ? static_cast<std::size_t>(left) : kBlock;
+        left -= n;
+        block.assign(1, left == 0 ? '\x01' : '\x00');  // the last block ends the stream
+        block += static_cast<char>(n & 0xFF);
+        block += static_cast<char>(n >> 8);
+        block += static_cast<char>(~n & 0xFF);
+        block += static_cast<char>((~n >> 8) & 0xFF);
+        block.append(zeros, 0, n);
+        zip.write_raw(block);
+        crc = static_cast<std::uint32_t>(
+            n == kBlock
+                ? crc32_combine(crc, block_crc, static_cast<z_off_t>(n))
+                : crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(n)));
+    }
+}
+
+TEST(ReportZipLayout, MembersPast4GiBGiveTheirOffsetInZip64) {
+    // Writes a 4.1 GB file, so it runs only when asked for.
+    if (!test::past_4gib_asked_for()) {
+        GTEST_SKIP() << "writes a 4.1 GB file: set YOV_TEST_PAST_4GIB=1 to run it";
+    }
+    test::TempDir dir;
+    const std::uint64_t big = (std::uint64_t{1} << 32) + 12345;
+    {
+        ZipWriter zip(dir.path() / "far.zip");
+        zip.add_part("first.xml", "<first/>");
+        zip.begin_raw_part("big.bin", true);
+        std::uint32_t crc = 0;
+        write_stored_zeros(zip, big, crc);
+        zip.end_raw_part(crc, big);
+        zip.add_part("after.xml", "<after/>");
+        zip.close();
+    }
+    test::expect_strict_zip(dir.file("far.zip"));
+    const test::ZipLayout layout = test::zip_layout(dir.file("far.zip"));
+    EXPECT_TRUE(layout.zip64_end);
+    const test::ZipMember& first = member(layout, "first.xml");
+    EXPECT_EQ(first.central.version, 20);
+    EXPECT_TRUE(first.central.extra.empty());
+    const test::ZipMember& after = member(layout, "after.xml");
+    EXPECT_GT(after.central.offset, big);
+    EXPECT_EQ(after.local.version, 45);
+    EXPECT_TRUE(after.local.extra.empty());
+    EXPECT_TRUE(after.central.has(test::kZip64ExtraId));
+    EXPECT_EQ(member(layout, "big.bin").central.size, big);
+
+    int error = 0;
+    zip_t* archive = zip_open(dir.file("far.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << error;
+    for (const auto& [name, content] :
+         {std::pair<std::string, std::string>{"after.xml", "<after/>"},
+          {"first.xml", "<first/>"}}) {
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        ASSERT_NE(file, nullptr) << name;
+        char buffer[64];
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), content);
+        zip_fclose(file);
+    }
+    zip_discard(archive);
 }
 
 }  // namespace
