@@ -58,6 +58,24 @@ TEST(ReportZipLayout, GermanInventoryIsSizedByItsRealBytes) {
     EXPECT_EQ(sheet_member.local.version, 20);
 }
 
+TEST(ReportZipLayout, GermanInventoryOfAWhole620MBSheetStaysPlain) {
+    // The smallest inventory of this kind whose sheet a bound of 7 bytes per byte of non-ASCII
+    // text put past 4 GiB: 22 sets of 1000 boxes, 620 MB of sheet XML. Counted by its real
+    // bytes it stays far below, and the report keeps the plain layout.
+    if (!test::past_4gib_asked_for()) {
+        GTEST_SKIP() << "writes a 620 MB sheet: set YOV_TEST_PAST_4GIB=1 to run it";
+    }
+    test::TempDir dir;
+    test::write_bytes(dir.file("inventory.csv"), test::german_inventory_csv(22, 1000));
+    const std::string report = test::report_of_inventory(dir.file("inventory.csv"), "", dir.path());
+    test::expect_strict_zip(report);
+    const test::ZipLayout layout = test::zip_layout(report);
+    const test::ZipMember& sheet_member = member(layout, kSheet);
+    EXPECT_GT(sheet_member.central.size, 600000000u);
+    EXPECT_TRUE(sheet_member.local.extra.empty());
+    EXPECT_EQ(sheet_member.local.version, 20);
+}
+
 TEST(ReportZipLayout, SheetThatMayPass4GiBKeepsPaddingWhileItStaysBelow) {
     // A bound past 4 GiB reserves the room of the zip64 sizes in the local header as
     // Microsoft's padding field; the sheet stays small, so the room stays padding, version 2.0
