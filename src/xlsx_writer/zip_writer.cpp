@@ -175,8 +175,13 @@ std::FILE* open_for_writing(const std::filesystem::path& path) {
 #endif
 }
 
-// The raw deflate stream of content; throws Error when zlib fails.
+// The raw deflate stream of content; throws Error when zlib fails or content is too long for
+// one call of it.
 std::string deflated(std::string_view content) {
+    if (content.size() > 0xFFFFFFFFu / 2) {
+        throw Error("cannot write the workbook: a part of " + std::to_string(content.size()) +
+                    " bytes");
+    }
     z_stream stream{};
     if (deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw Error("cannot write the workbook (zlib cannot start)");

@@ -25,7 +25,7 @@ class ZipWriter {
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // A member holding content, deflated here.
+    // A member holding content of less than 2 GiB, deflated here.
     void add_part(const std::string& name, std::string_view content);
 
     // A member whose raw deflate data the caller gives in pieces, then its CRC-32 and size.

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "inspected_workbook.h"
 #include "inventory_reports.h"
 #include "pallet_view_sheet.h"
+#include "reference_workbook.h"
 #include "report_rows.h"
 #include "sheet_past_4gib.h"
 #include "test_files.h"
@@ -116,6 +119,19 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
         test::expect_strict_zip(report);
         expect_no_errors(report);
     }
+
+    // The validator does see a fault: the sample report with an element the schema lacks.
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (auto& [name, content] : test::package_parts(reports.front())) {
+        if (name == "xl/worksheets/sheet1.xml") {
+            content.replace(content.find("<sheetData>"), 11, "<sheetData><cell/>");
+        }
+        parts.emplace_back(name, content);
+    }
+    test::write_zip(dir.file("faulty.xlsx"), parts);
+    const Verdict faulty = validate(dir.file("faulty.xlsx"), "Microsoft365");
+    EXPECT_EQ(faulty.exit_code, 1) << faulty.json;
+    EXPECT_NE(faulty.json.find("\"errorType\": \"Schema\""), std::string::npos) << faulty.json;
 }
 
 TEST(OoxmlValidator, FindsNoErrorInASheetPast4GiB) {
