@@ -1,5 +1,6 @@
 #include "xlsx_writer/workbook_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace yov {
@@ -101,6 +102,39 @@ std::string cell_text(std::string_view text) {
         out += d.valid ? bytes : kReplacementUtf8;
     }
     return out;
+}
+
+std::uint64_t cell_xml_bytes_bound(std::string_view text) {
+    // The escapes of the sheet writer: "&amp;", "&lt;", "&gt;", and "_x000D_" for a carriage
+    // return, which XML would read as a line feed.
+    constexpr std::uint64_t kCarriageReturnBytes = 7;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (c >= 0x80) {
+            // Valid UTF-8 keeps its bytes; an invalid sequence becomes one U+FFFD.
+            const Decoded d = decode(text.substr(i));
+            bytes += !d.valid                      ? kReplacementUtf8.size()
+                     : xml_can_carry(d.code_point) ? d.length
+                                                   : 0;
+            i += d.length;
+            continue;
+        }
+        bytes += c == '&'               ? 5
+                 : c == '<' || c == '>' ? 4
+                 : c == '\r'            ? kCarriageReturnBytes
+                 : xml_can_carry(c)     ? 1
+                                        : 0;
+        ++i;
+    }
+    if (text.size() > kMaxCellUnits) {
+        // A text cut to fit may end in "…" where a one-byte character stood.
+        bytes += kEllipsis.size();
+    }
+    // What is kept of a cut text: kMaxCellUnits code units at most, none taking more bytes than
+    // an escaped carriage return, and the ellipsis.
+    constexpr std::uint64_t kMostBytes = kMaxCellUnits * kCarriageReturnBytes + kEllipsis.size();
+    return std::min(bytes, kMostBytes);
 }
 
 std::size_t char_count(std::string_view text) {

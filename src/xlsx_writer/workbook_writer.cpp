@@ -23,8 +23,6 @@ constexpr std::size_t kRowsPerProgress = 4096;
 // Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
 constexpr std::uint64_t kCellMarkupBytes = 80;
 constexpr std::uint64_t kRowMarkupBytes = 32;
-// The most an escaped text grows: a carriage return becomes "_x000D_".
-constexpr std::uint64_t kEscapeGrowth = 7;
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFull;
 
 // The stored width of a column of `chars` characters: Excel's measure of 7-pixel digits and 5
@@ -317,11 +315,6 @@ SheetCell sheet_cell(const CellValue& value) {
             break;
     }
     return {};
-}
-
-std::uint64_t cell_xml_bytes_bound(std::string_view text) {
-    // A byte becomes at most 7 ("_x000D_"); an invalid one becomes U+FFFD, 3 bytes.
-    return needs_no_work(text) ? text.size() : kEscapeGrowth * text.size();
 }
 
 namespace {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
-// What tests/tools/inspect_xlsx.py (openpyxl, an independent reader) sees in a written report.
+#include "strict_zip.h"
+
+// What tests/tools/inspect_xlsx.py (openpyxl, an independent reader) sees in a written report,
+// whose zip layout is first held to the strict readers' checks (strict_zip.h).
 namespace yov::test {
 
 struct InspectedCell {
@@ -49,6 +52,7 @@ inline std::vector<std::string> split_tabs(const std::string& line) {
 // python3 with openpyxl is a Linux program here: the Windows suite has no inspect_xlsx.
 // The first sheet, or the one named by sheet, with the workbook's sheet list.
 inline InspectedWorkbook inspect_xlsx(const std::string& path, const std::string& sheet = "") {
+    expect_strict_zip(path);
     InspectedWorkbook book;
     std::string command = std::string("python3 '") + YOV_SOURCE_DIR +
                           "/tests/tools/inspect_xlsx.py' '" + path + "' --tsv";

@@ -10,6 +10,7 @@
 #include "pallet_view_sheet.h"
 #include "report/pallet_report.h"
 #include "report_rows.h"
+#include "strict_zip.h"
 #include "test_files.h"
 #include "xlsx_writer/workbook_writer.h"
 
@@ -98,18 +99,21 @@ TEST(LibreOffice, OpensTheReportsWithTheirContent) {
     ASSERT_TRUE(report.has_value()) << out.str() << err.str();
     fs::rename(*report, dir.path() / "report.xlsx");
 
-    // The same sheet with a second one after it, and stored with zip64.
+    // The same sheet with a second one after it, and with room kept for zip64 sizes.
     const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
     write_workbook({pallet_view.sheet(), pallet_view.sheet()}, dir.path() / "two_sheets.xlsx",
                    no_progress(), 2);
     WorkbookSheet huge = pallet_view.sheet();
     huge.text_xml_bytes_bound = std::uint64_t{5} << 30;
-    write_workbook({huge}, dir.path() / "zip64.xlsx", no_progress(), 2);
+    write_workbook({huge}, dir.path() / "padded.xlsx", no_progress(), 2);
 
+    for (const char* name : {"report.xlsx", "two_sheets.xlsx", "padded.xlsx"}) {
+        test::expect_strict_zip((dir.path() / name).string());
+    }
     const auto csv = to_csv(
         program, dir.path(),
-        {dir.path() / "report.xlsx", dir.path() / "two_sheets.xlsx", dir.path() / "zip64.xlsx"});
+        {dir.path() / "report.xlsx", dir.path() / "two_sheets.xlsx", dir.path() / "padded.xlsx"});
     EXPECT_EQ(csv[0], expected);
     EXPECT_EQ(csv[1], expected);
     EXPECT_EQ(csv[2], expected);

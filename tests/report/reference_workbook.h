@@ -106,13 +106,12 @@ inline void write_reference_workbook(const std::vector<WorkbookSheet>& sheets,
 }
 
 // Every member of a zip package by name; fails the test when one cannot be read whole (a CRC
-// or size that does not match the data included) or, with consistent, when the local headers
-// and the central directory disagree.
-inline std::map<std::string, std::string> package_parts(const std::string& path,
-                                                        bool consistent = true) {
+// or size that does not match the data included) or when the local headers and the central
+// directory disagree.
+inline std::map<std::string, std::string> package_parts(const std::string& path) {
     std::map<std::string, std::string> parts;
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | (consistent ? ZIP_CHECKCONS : 0), &error);
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         ADD_FAILURE() << "cannot open " << path << " (libzip error " << error << ")";
         return parts;

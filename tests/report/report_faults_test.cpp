@@ -153,6 +153,8 @@ TEST(ReportFaults, ReportsOfTheSameSecondKeepEachOther) {
         expected.push_back("YOV_20250101_000000_PalletView (" + std::to_string(n) + ").xlsx");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+    for (const fs::path& path : written)
+        test::expect_strict_zip(path.string());
 }
 
 #ifndef _WIN32
@@ -207,6 +209,7 @@ TEST(ReportFaults, DiskRunsFullWhileWriting) {
         std::ostringstream out, err;
         const auto report = create_pallet_report(entries, dir.path().string(), out, err);
         ASSERT_TRUE(report.has_value()) << out.str() << err.str();
+        test::expect_strict_zip(*report);
         whole = static_cast<rlim_t>(fs::file_size(*report));
     }
     ASSERT_GT(whole, rlim_t{65536});

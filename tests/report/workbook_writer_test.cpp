@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -97,6 +95,7 @@ std::vector<part_entry> many_entries() {
 }
 
 void expect_same_parts(const std::string& ours, const std::string& reference) {
+    test::expect_strict_zip(ours);
     auto a = test::package_parts(ours);
     auto b = test::package_parts(reference);
     const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
@@ -220,6 +219,7 @@ TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
     const PalletViewSheet pallet_view(rows, no_progress());
     test::write_reference_workbook({pallet_view.sheet(), second}, dir.file("reference.xlsx"));
     // The number 0.30000000000000004 reads 0.3 in the reference: compare the rest.
+    test::expect_strict_zip(dir.file("ours.xlsx"));
     auto ours = test::package_parts(dir.file("ours.xlsx"));
     auto reference = test::package_parts(dir.file("reference.xlsx"));
     ASSERT_EQ(ours.count("xl/worksheets/sheet2.xml"), 1u);
@@ -269,32 +269,6 @@ TEST(WorkbookWriter, NumbersReadBackExactly) {
             EXPECT_EQ(cell.value, "0");  // -0 shows as 0
         }
     }
-}
-#endif
-
-#ifndef _WIN32  // openpyxl reads the file
-TEST(WorkbookWriter, HugeSheetsAreStoredWithZip64) {
-    // A sheet that may grow past 4 GiB gets the zip64 extension in its local header, which
-    // readers take. This one stays small, so its central directory entry needs none: the two
-    // differ, as the zip format allows.
-    const std::vector<part_entry> entries = mixed_entries();
-    const ReportRows rows(entries);
-    const PalletViewSheet pallet_view(rows, no_progress());
-    WorkbookSheet sheet = pallet_view.sheet();
-    sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
-    test::TempDir dir;
-    write_workbook({sheet}, dir.path() / "ours.xlsx", no_progress(), 2);
-    EXPECT_EQ(test::package_parts(dir.file("ours.xlsx"), false).size(), 9u);
-    const auto book = test::inspect_xlsx(dir.file("ours.xlsx"));
-    ASSERT_TRUE(book.ok);
-    EXPECT_EQ(book.max_row, 8);
-    std::ifstream in(dir.file("ours.xlsx"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The zip64 extra field (0x0001, 16 bytes of sizes) in the sheet's local header.
-    const std::string sheet_header = "xl/worksheets/sheet1.xml";
-    const std::size_t at = bytes.find(sheet_header);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(bytes.substr(at + sheet_header.size(), 4), std::string("\x01\x00\x10\x00", 4));
 }
 #endif
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "sheet_xml.h"
+#include "xlsx_styles.h"
 
 namespace yov {
 namespace {
@@ -90,6 +95,67 @@ TEST(CellText, LongTextsAreCutToTheCellLimitWithAnEllipsis) {
 TEST(CellText, CharCountCountsCharactersNotBytes) {
     EXPECT_EQ(char_count("Größe \xF0\x9F\x98\x80"), 7u);
     EXPECT_EQ(char_count(""), 0u);
+}
+
+// Rows of one text cell, to measure what a text takes in the sheet the writer makes.
+class OneTextRows final : public SheetRows {
+  public:
+    explicit OneTextRows(std::string_view text) : text_(text) {}
+    std::size_t size() const override { return 1; }
+    void row(std::size_t, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+        cells[0] = {SheetCell::Kind::text, 0, text_};
+    }
+
+  private:
+    std::string_view text_;
+};
+
+std::uint64_t sheet_bytes(std::string_view text) {
+    OneTextRows rows(text);
+    const WorkbookSheet sheet{"S", {"H"}, {10}, &rows, 0};
+    StyleTable styles;
+    std::uint64_t bytes = 0;
+    std::uint64_t done = 0;
+    write_sheet_xml(
+        sheet, true, styles, [&](std::string& xml) { bytes += xml.size(); }, no_progress(), done,
+        1);
+    return bytes;
+}
+
+TEST(CellXmlBytesBound, IsTheTextsSizeButForEscapesAndInvalidBytes) {
+    // What a text takes in the sheet, measured as its sheet's size beside that of a sheet
+    // whose cell holds one plain character.
+    const std::uint64_t one_char = sheet_bytes("x");
+    struct Case {
+        std::string text;
+        std::uint64_t bound;
+    };
+    const std::vector<Case> cases = {
+        {"Lager-\xC3\x9C-00-0001", 16},  // valid UTF-8 keeps its bytes: 2 for Ü
+        {"1/1000: Lager-\xC3\x9C-00-0001; 2/1000: Stra\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         50},
+        {"A & B <1>", 19},                 // &amp; &lt; &gt;
+        {"line\r\nnext", 16},              // _x000D_
+        {"bell\x07", 4},                   // dropped
+        {"bad \xFF\xC3", 10},              // each invalid sequence becomes U+FFFD, 3 bytes
+        {"half \xE2\x82", 8},              // a cut-off sequence too
+        {std::string(40000, 'p'), 40003},  // cut, ending in the ellipsis
+        {[] {
+             // Appended: GCC 12 warns falsely (-Wrestrict) on "a" + text.
+             std::string text = "a";
+             text += repeat("\r", 50000);
+             text += 'a';
+             return text;
+         }(),
+         7 * 32767 + 3},  // no more than a cell can take
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const std::uint64_t bound = cell_xml_bytes_bound(c.text);
+        EXPECT_EQ(bound, c.bound);
+        EXPECT_GE(bound + one_char, sheet_bytes(c.text) + 1);
+    }
 }
 
 }  // namespace

@@ -60,11 +60,13 @@ struct WorkbookSheet {
     std::vector<double> widths;  // in characters, one per column
     SheetRows* rows = nullptr;
     // No fewer bytes than the texts of the data rows take in the sheet (cell_xml_bytes_bound
-    // of each); a sheet that may grow past 4 GiB is stored with the zip64 extension.
+    // of each). A sheet whose bound passes 4 GiB keeps room for zip64 sizes in its local
+    // header; only a sheet that does pass 4 GiB uses the zip64 extension.
     std::uint64_t text_xml_bytes_bound = 0;
 };
 
-// The most bytes the text takes in a sheet, made fit for a cell and escaped.
+// The most bytes the text takes in a sheet, made fit for a cell and escaped: its own size for
+// valid UTF-8 with nothing to escape, more only for escapes and invalid bytes.
 std::uint64_t cell_xml_bytes_bound(std::string_view text);
 
 // Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
