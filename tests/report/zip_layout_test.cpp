@@ -47,9 +47,11 @@ TEST(ReportZipLayout, GermanInventoryIsSizedByItsRealBytes) {
     const PalletViewSheet sheet(rows, no_progress());
 
     const std::string report = test::report_of_inventory(dir.file("inventory.csv"), "", dir.path());
+#ifndef _WIN32  // openpyxl reads the file
     const auto book = test::inspect_xlsx(report);
     ASSERT_TRUE(book.ok);
     EXPECT_EQ(book.at("A2").value, "\"Lager-\xC3\x9C-00-0001\"");
+#endif
     const test::ZipLayout layout = test::zip_layout(report);
     const test::ZipMember& sheet_member = member(layout, kSheet);
     EXPECT_GT(sheet_member.central.size, 1000000u);
@@ -90,10 +92,12 @@ TEST(ReportZipLayout, SheetThatMayPass4GiBKeepsPaddingWhileItStaysBelow) {
     sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
     write_workbook({sheet}, dir.path() / "padded.xlsx", no_progress(), 2);
 
+#ifndef _WIN32  // openpyxl reads the file
     const auto book = test::inspect_xlsx(dir.file("padded.xlsx"));
     ASSERT_TRUE(book.ok);
     EXPECT_EQ(book.max_row, 81);
     EXPECT_EQ(book.at("A81").value, "\"Lager-\xC3\x9C-01-0040\"");
+#endif
     const test::ZipLayout layout = test::zip_layout(dir.file("padded.xlsx"));
     ASSERT_EQ(layout.members.size(), 9u);
     EXPECT_FALSE(layout.zip64_end);
