@@ -16,6 +16,30 @@ namespace {
 const std::string kNoText;
 const std::vector<SkippedRow> kNoSkippedRows;
 
+// The build's progress: one unit per entry, shared evenly by its passes over the entries, with
+// a stop check every few thousand entries of each pass.
+class BuildProgress {
+  public:
+    static constexpr std::uint64_t kPasses = 6;
+
+    BuildProgress(Progress& progress, std::size_t entries) : progress_(progress), n_(entries) {}
+
+    // At entry i of pass `pass`; throws Stopped when a stop is requested.
+    void at(std::uint64_t pass, std::size_t i) const {
+        if (i % kEntriesPerCheck == 0) {
+            report_progress(progress_, (pass * n_ + i) / kPasses, n_);
+        }
+    }
+    // After a step that checks nothing itself, such as a sort.
+    void check() const { check_stop(progress_); }
+    void done() const { report_progress(progress_, n_, n_); }
+
+  private:
+    static constexpr std::size_t kEntriesPerCheck = 8192;
+    Progress& progress_;
+    std::uint64_t n_;
+};
+
 bool same_group(const part_entry& a, const part_entry& b) {
     return compare_pallets(a.Pallet, b.Pallet) == 0 && a.Artikelnr == b.Artikelnr;
 }
@@ -44,15 +68,19 @@ struct ByArticle {
 };
 
 void build_stock_listings(const std::vector<part_entry>& entries,
-                          std::unordered_map<std::string_view, std::string>& listings) {
+                          std::unordered_map<std::string_view, std::string>& listings,
+                          const BuildProgress& progress) {
     std::unordered_set<std::string_view> completable;
-    for (const part_entry& e : entries) {
-        if (e.Status == StatusValue::COMPLETABLE_WITH_STOCK) {
-            completable.insert(e.Artikelnr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.at(0, i);
+        if (entries[i].Status == StatusValue::COMPLETABLE_WITH_STOCK) {
+            completable.insert(entries[i].Artikelnr);
         }
     }
     std::unordered_map<std::string_view, std::vector<std::pair<std::string, std::string>>> items;
-    for (const part_entry& e : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.at(1, i);
+        const part_entry& e = entries[i];
         if (e.Status == StatusValue::NEEDED_FROM_STOCK && completable.count(e.Artikelnr) != 0) {
             items[e.Artikelnr].emplace_back(e.RMABox, e.Location.value_or("N/A"));
         }
@@ -64,17 +92,20 @@ void build_stock_listings(const std::vector<part_entry>& entries,
 
 // The entries of articles that have YELLOW entries, sorted by (article, box, pallet text), one
 // per distinct pallet value of each (article, box).
-std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& entries) {
+std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& entries,
+                                               const BuildProgress& progress) {
     std::unordered_set<std::string_view> split_articles;
-    for (const part_entry& e : entries) {
-        if (e.ColorCode == ColorValue::YELLOW) {
-            split_articles.insert(e.Artikelnr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.at(2, i);
+        if (entries[i].ColorCode == ColorValue::YELLOW) {
+            split_articles.insert(entries[i].Artikelnr);
         }
     }
     std::vector<std::pair<std::string, const part_entry*>> items;
-    for (const part_entry& e : entries) {
-        if (split_articles.count(e.Artikelnr) != 0) {
-            items.emplace_back(pallet_text(e.Pallet), &e);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.at(3, i);
+        if (split_articles.count(entries[i].Artikelnr) != 0) {
+            items.emplace_back(pallet_text(entries[i].Pallet), &entries[i]);
         }
     }
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
@@ -89,6 +120,7 @@ std::vector<const part_entry*> build_box_index(const std::vector<part_entry>& en
         }
         return compare_pallets(a.second->Pallet, b.second->Pallet) < 0;
     });
+    progress.check();
     std::vector<const part_entry*> index;
     index.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -160,10 +192,12 @@ RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t articl
 // The rank of each entry's article text among all of them (equal texts, equal ranks). Set
 // matching gives the entries article by article in text order, so the runs of one article are
 // few and usually sorted already.
-std::vector<std::uint32_t> article_ranks(const std::vector<part_entry>& entries) {
+std::vector<std::uint32_t> article_ranks(const std::vector<part_entry>& entries,
+                                         const BuildProgress& progress) {
     std::vector<std::uint32_t> run_of(entries.size());
     std::vector<std::string_view> runs;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.at(4, i);
         if (runs.empty() || entries[i].Artikelnr != runs.back()) {
             runs.push_back(entries[i].Artikelnr);
         }
@@ -197,23 +231,27 @@ ReportRows::ReportRows(const std::vector<part_entry>& entries)
     : ReportRows(entries, kNoSkippedRows) {}
 
 ReportRows::ReportRows(const std::vector<part_entry>& entries,
-                       const std::vector<SkippedRow>& skipped_rows)
+                       const std::vector<SkippedRow>& skipped_rows, Progress& progress)
     : skipped_(&skipped_rows) {
-    build_stock_listings(entries, stock_listings_);
-    boxes_ = build_box_index(entries);
-    const std::vector<std::uint32_t> articles = article_ranks(entries);
+    const BuildProgress build(progress, entries.size());
+    build_stock_listings(entries, stock_listings_, build);
+    boxes_ = build_box_index(entries, build);
+    const std::vector<std::uint32_t> articles = article_ranks(entries, build);
     std::vector<RowKey> keys;
     keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        build.at(5, i);
         if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
             keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
         }
     }
     std::sort(keys.begin(), keys.end());
+    build.check();
     rows_.reserve(keys.size());
     for (const RowKey& key : keys) {
         rows_.push_back({&entries[key.position], key.sort_number});
     }
+    build.done();
 }
 
 const std::string& ReportRows::get_from_stock(std::size_t i) const {

@@ -10,6 +10,7 @@
 
 #include "analysis/part_entry.h"
 #include "analysis/skipped_rows.h"
+#include "workbook/progress.h"
 
 namespace yov {
 
@@ -36,7 +37,9 @@ struct OtherPartsCache {
 class ReportRows {
   public:
     explicit ReportRows(const std::vector<part_entry>& entries);
-    ReportRows(const std::vector<part_entry>& entries, const std::vector<SkippedRow>& skipped_rows);
+    // Reports the entries gone through to progress; throws Stopped when a stop is requested.
+    ReportRows(const std::vector<part_entry>& entries, const std::vector<SkippedRow>& skipped_rows,
+               Progress& progress = no_progress());
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }

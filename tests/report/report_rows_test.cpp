@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/rma_box.h"
@@ -335,6 +337,49 @@ TEST(HelperColumns, StockLocationsAndMissingNotes) {
         "'P4 | D | 1/1 | COMPLETE_SET |  |  | ",
     };
     EXPECT_EQ(shown(entries), expected);
+}
+
+// Records the build's progress and asks for a stop at its n-th report.
+class RecordingProgress final : public Progress {
+  public:
+    explicit RecordingProgress(std::size_t stop_at) : stop_at_(stop_at) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        reports.emplace_back(done, total);
+    }
+    bool stop_requested() const override { return reports.size() >= stop_at_; }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+
+  private:
+    std::size_t stop_at_;
+};
+
+// A big build starts its progress at 0, goes forward to the whole, and a stop asked for at
+// any of its progress points unwinds it as a stop.
+TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string article = "A" + std::to_string(i % 9000);
+        entries.push_back(i % 5 == 0
+                              ? stock(article, "2/3", "L")
+                              : entry(T("P" + std::to_string(i % 97)), article,
+                                      i % 2 == 0 ? "1/3" : "3/3", S::COMPLETE_SET_SPLIT_PALLETS));
+    }
+    RecordingProgress whole(std::numeric_limits<std::size_t>::max());
+    const ReportRows rows(entries, {}, whole);
+    ASSERT_GT(whole.reports.size(), 10u);
+    EXPECT_EQ(whole.reports.front().first, 0u);
+    EXPECT_EQ(whole.reports.back().first, whole.reports.back().second);
+    for (std::size_t k = 1; k < whole.reports.size(); ++k) {
+        EXPECT_GE(whole.reports[k].first, whole.reports[k - 1].first);
+    }
+
+    for (std::size_t n = 1; n <= whole.reports.size(); ++n) {
+        SCOPED_TRACE(n);
+        RecordingProgress stop(n);
+        EXPECT_THROW(ReportRows(entries, {}, stop), Stopped);
+        EXPECT_EQ(stop.reports.size(), n);
+    }
 }
 
 TEST(ReportRows, OnlyStockBoxesGiveNoRows) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -298,14 +299,17 @@ class StopAt final : public Progress {
     explicit StopAt(int n) : left_(n) {}
     void advance(std::uint64_t done, std::uint64_t total) override {
         --left_;
+        ++calls_;
         EXPECT_LE(done, total);
         EXPECT_GE(done, last_);
         last_ = done;
     }
     bool stop_requested() const override { return left_ <= 0; }
+    int calls() const { return calls_; }
 
   private:
     int left_;
+    int calls_ = 0;
     std::uint64_t last_ = 0;
 };
 
@@ -330,9 +334,13 @@ TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
     EXPECT_THROW(PalletViewSheet(rows, stop, 5), Stopped);
 }
 
-TEST(WorkbookWriter, StopWhileMeasuringOrWritingLeavesNothing) {
+TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
     const std::vector<part_entry> entries = many_entries();
-    for (const int n : {1, 5, 9, 12, 20}) {
+    // The rows build reports first; stops after its reports land in measuring and writing.
+    StopAt never(std::numeric_limits<int>::max());
+    const ReportRows built(entries, {}, never);
+    const int b = never.calls();
+    for (const int n : {1, b / 2, b, b + 1, b + 5, b + 9, b + 12, b + 20}) {
         SCOPED_TRACE(n);
         test::TempDir dir;
         std::ostringstream out, err;
