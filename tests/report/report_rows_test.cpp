@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -339,33 +340,38 @@ TEST(HelperColumns, StockLocationsAndMissingNotes) {
     EXPECT_EQ(shown(entries), expected);
 }
 
-// Records the build's progress and asks for a stop at its n-th report.
+// Records the build's progress and asks for a stop once it reports `stop_at` units done.
 class RecordingProgress final : public Progress {
   public:
-    explicit RecordingProgress(std::size_t stop_at) : stop_at_(stop_at) {}
+    explicit RecordingProgress(std::uint64_t stop_at) : stop_at_(stop_at) {}
     void advance(std::uint64_t done, std::uint64_t total) override {
         reports.emplace_back(done, total);
+        if (done >= stop_at_) {
+            stop_ = true;
+        }
     }
-    bool stop_requested() const override { return reports.size() >= stop_at_; }
+    // Threads of the build ask too.
+    bool stop_requested() const override { return stop_; }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
 
   private:
-    std::size_t stop_at_;
+    std::uint64_t stop_at_;
+    std::atomic<bool> stop_{false};
 };
 
 // A big build starts its progress at 0, goes forward to the whole, and a stop asked for at
-// any of its progress points unwinds it as a stop.
+// any of its progress points unwinds it as a stop, with no report after the stop.
 TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
     std::vector<part_entry> entries;
-    for (int i = 0; i < 40000; ++i) {
-        const std::string article = "A" + std::to_string(i % 9000);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string article = "A" + std::to_string(i % 4000);
         entries.push_back(i % 5 == 0
                               ? stock(article, "2/3", "L")
                               : entry(T("P" + std::to_string(i % 97)), article,
                                       i % 2 == 0 ? "1/3" : "3/3", S::COMPLETE_SET_SPLIT_PALLETS));
     }
-    RecordingProgress whole(std::numeric_limits<std::size_t>::max());
+    RecordingProgress whole(std::numeric_limits<std::uint64_t>::max());
     const ReportRows rows(entries, {}, whole);
     ASSERT_GT(whole.reports.size(), 10u);
     EXPECT_EQ(whole.reports.front().first, 0u);
@@ -374,11 +380,15 @@ TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
         EXPECT_GE(whole.reports[k].first, whole.reports[k - 1].first);
     }
 
-    for (std::size_t n = 1; n <= whole.reports.size(); ++n) {
-        SCOPED_TRACE(n);
-        RecordingProgress stop(n);
+    for (const auto& [done, total] : whole.reports) {
+        SCOPED_TRACE(done);
+        RecordingProgress stop(done);
         EXPECT_THROW(ReportRows(entries, {}, stop), Stopped);
-        EXPECT_EQ(stop.reports.size(), n);
+        ASSERT_FALSE(stop.reports.empty());
+        EXPECT_GE(stop.reports.back().first, done);
+        for (std::size_t k = 0; k + 1 < stop.reports.size(); ++k) {
+            EXPECT_LT(stop.reports[k].first, done);
+        }
     }
 }
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -299,17 +299,14 @@ class StopAt final : public Progress {
     explicit StopAt(int n) : left_(n) {}
     void advance(std::uint64_t done, std::uint64_t total) override {
         --left_;
-        ++calls_;
         EXPECT_LE(done, total);
         EXPECT_GE(done, last_);
         last_ = done;
     }
     bool stop_requested() const override { return left_ <= 0; }
-    int calls() const { return calls_; }
 
   private:
     int left_;
-    int calls_ = 0;
     std::uint64_t last_ = 0;
 };
 
@@ -334,17 +331,37 @@ TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
     EXPECT_THROW(PalletViewSheet(rows, stop, 5), Stopped);
 }
 
+// Asks for a stop once the progress reaches a number of units; threads may ask too.
+class StopAtUnits final : public Progress {
+  public:
+    explicit StopAtUnits(std::uint64_t units) : units_(units) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        EXPECT_LE(done, total);
+        EXPECT_GE(done, last_);
+        last_ = done;
+        if (done >= units_) {
+            stop_ = true;
+        }
+    }
+    bool stop_requested() const override { return stop_; }
+
+  private:
+    std::uint64_t units_;
+    std::uint64_t last_ = 0;
+    std::atomic<bool> stop_{false};
+};
+
 TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
     const std::vector<part_entry> entries = many_entries();
-    // The rows build reports first; stops after its reports land in measuring and writing.
-    StopAt never(std::numeric_limits<int>::max());
-    const ReportRows built(entries, {}, never);
-    const int b = never.calls();
-    for (const int n : {1, b / 2, b, b + 1, b + 5, b + 9, b + 12, b + 20}) {
-        SCOPED_TRACE(n);
+    // The stage counts one unit per entry for the rows build, then one per row measured and
+    // one per row written.
+    const std::uint64_t n = entries.size();
+    for (const std::uint64_t units :
+         {std::uint64_t{0}, n / 2, n, n + 1, n + n / 2, 2 * n, 2 * n + n / 2, 3 * n - 1}) {
+        SCOPED_TRACE(units);
         test::TempDir dir;
         std::ostringstream out, err;
-        StopAt stop(n);
+        StopAtUnits stop(units);
         EXPECT_THROW(create_pallet_report(entries, dir.path().string(), out, err, stop), Stopped);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), "");
