@@ -67,7 +67,7 @@ class PalletViewRows final : public SheetRows {
     std::size_t size() const override { return rows_.size(); }
 
     void row(std::size_t i, std::vector<SheetCell>& cells,
-             std::optional<std::uint32_t>& fill) override {
+             std::optional<std::uint32_t>& fill) const override {
         const part_entry& e = rows_.entry(i);
         fill = fill_rgb(e.ColorCode);
         cells[0] = sheet_cell(e.Pallet);

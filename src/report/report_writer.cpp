@@ -19,19 +19,21 @@ class SkippedRows final : public SheetRows {
 
     std::size_t size() const override { return rows_.size(); }
 
-    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
-        values_ = skipped_row_cells(rows_[i]);
-        for (std::size_t col = 0; col < values_.size(); ++col) {
-            cells[col] = sheet_cell(values_[col]);
+    void row(std::size_t i, std::vector<SheetCell>& cells,
+             std::optional<std::uint32_t>&) const override {
+        // The cells' texts live here until this thread asks for its next row.
+        thread_local std::array<CellValue, kSkippedRowsHeaders.size()> values;
+        values = skipped_row_cells(rows_[i]);
+        for (std::size_t col = 0; col < values.size(); ++col) {
+            cells[col] = sheet_cell(values[col]);
         }
     }
 
   private:
     const std::vector<SkippedRow>& rows_;
-    std::array<CellValue, kSkippedRowsHeaders.size()> values_;
 };
 
-WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, SheetRows& cells) {
+WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, const SheetRows& cells) {
     WorkbookSheet sheet;
     sheet.name = kSkippedRowsSheetName;
     sheet.headers.assign(kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end());

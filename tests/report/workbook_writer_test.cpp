@@ -38,7 +38,8 @@ class ListedRows final : public SheetRows {
   public:
     explicit ListedRows(std::vector<std::vector<SheetCell>> rows) : rows_(std::move(rows)) {}
     std::size_t size() const override { return rows_.size(); }
-    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+    void row(std::size_t i, std::vector<SheetCell>& cells,
+             std::optional<std::uint32_t>&) const override {
         cells = rows_[i];
     }
 
@@ -97,6 +98,25 @@ std::vector<part_entry> many_entries() {
     return entries;
 }
 
+// Rows whose fills and date-time pallets first show far into the sheet, in many slices, so
+// that slices written side by side must still number the styles in the order of first use.
+std::vector<part_entry> late_style_entries() {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string article = "L" + std::to_string(i % 1000);
+        if (i < 30000) {
+            entries.push_back(make_entry(N(i), article, "1/1", S::SINGLE_PART));
+        } else if (i < 35000) {
+            entries.push_back(make_entry(D(40000 + i % 50), article, "1/2", S::INCOMPLETE_SET));
+        } else {
+            entries.push_back(make_entry(i % 2 == 0 ? B(i % 4 == 0) : T("P" + std::to_string(i)),
+                                         article, "1/1",
+                                         i % 3 == 0 ? S::COMPLETE_SET : S::SINGLE_PART));
+        }
+    }
+    return entries;
+}
+
 void expect_same_parts(const std::string& ours, const std::string& reference) {
     auto a = test::package_parts(ours);
     auto b = test::package_parts(reference);
@@ -139,7 +159,9 @@ TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
                           Case{"texts to cut, clean and escape", awkward_entries(), 1},
                           Case{"many chunks, one thread", many_entries(), 1},
                           Case{"many chunks, two threads", many_entries(), 2},
-                          Case{"many chunks, eight threads", many_entries(), 8}}) {
+                          Case{"many chunks, eight threads", many_entries(), 8},
+                          Case{"styles first used late, one thread", late_style_entries(), 1},
+                          Case{"styles first used late, eight threads", late_style_entries(), 8}}) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const ReportRows rows(c.entries);
