@@ -12,7 +12,9 @@ namespace yov {
 
 namespace {
 
-constexpr int kLevel = 6;
+// On report sheet XML, level 5 makes a stream within 0.2 % of level 6's size in two thirds of
+// its time; the faster levels (and libraries) grow the report by a tenth or more.
+constexpr int kLevel = 5;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 
