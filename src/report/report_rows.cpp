@@ -335,19 +335,22 @@ ReportRows::ReportRows(const std::vector<part_entry>& entries,
     const std::vector<std::uint32_t> articles = article_ranks(entries, build);
     build_stock_listings(entries, articles, stock_listings_, build);
     boxes_ = build_box_index(entries, articles, build);
-    std::vector<RowKey> keys;
-    keys.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        build.at(5, i);
-        if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
-            keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
+    {
+        // Gone before the texts are made, which take memory of their own.
+        std::vector<RowKey> keys;
+        keys.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            build.at(5, i);
+            if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
+                keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
+            }
         }
-    }
-    parallel_sort(keys, std::less<RowKey>());
-    build.check();
-    rows_.reserve(keys.size());
-    for (const RowKey& key : keys) {
-        rows_.push_back({&entries[key.position], key.sort_number, key.article, 0});
+        parallel_sort(keys, std::less<RowKey>());
+        build.check();
+        rows_.reserve(keys.size());
+        for (const RowKey& key : keys) {
+            rows_.push_back({&entries[key.position], key.sort_number, key.article, 0});
+        }
     }
     make_other_parts(build);
     build.done();
