@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 
 #include "analysis/parallel_sort.h"
 #include "analysis/rma_box.h"
@@ -39,6 +39,7 @@ class ReportRows::Build {
         }
     }
     void at(std::uint64_t pass, std::size_t i) const { at(pass, i, n_); }
+    // At item i of count items of pass `pass`, whatever i is.
     void report(std::uint64_t pass, std::size_t i, std::size_t count) const {
         const std::uint64_t part = count == 0 ? 0 : n_ * i / count;
         report_progress(progress_, (pass * n_ + part) / kPasses, n_);
@@ -57,6 +58,99 @@ class ReportRows::Build {
 namespace {
 
 using Build = ReportRows::Build;
+
+// Runs work(k) for k in [0, count) on up to `threads` threads, this one among them, each
+// taking `grab` items at a time; this thread reports the items done to tick. A stop or failure
+// ends them all and is passed on.
+void run_side_by_side(std::size_t count, std::size_t grab, unsigned threads,
+                      const std::function<void(std::size_t)>& work,
+                      const std::function<void(std::size_t)>& tick,
+                      const std::function<bool()>& stop_requested) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    const auto run_blocks = [&](bool reporting) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::size_t begin = next.fetch_add(grab);
+            if (begin >= count) {
+                return;
+            }
+            const std::size_t end = std::min(count, begin + grab);
+            for (std::size_t k = begin; k < end; ++k) {
+                work(k);
+            }
+            const std::size_t now = done.fetch_add(end - begin) + (end - begin);
+            if (reporting) {
+                tick(now);
+            } else if (stop_requested()) {
+                stop = true;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const auto join_all = [&] {
+        stop = true;
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+    };
+    try {
+        for (unsigned t = 1; t < threads && t * grab < count; ++t) {
+            workers.emplace_back([&] {
+                try {
+                    run_blocks(false);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    if (!failure) {
+                        failure = std::current_exception();
+                    }
+                    stop = true;
+                }
+            });
+        }
+        run_blocks(true);
+    } catch (...) {
+        join_all();
+        throw;
+    }
+    join_all();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    tick(done.load());
+}
+
+// What make gives for each entry (none, one or more items), in entry order, made in blocks of
+// entries side by side as pass `pass` of the build.
+template <typename T, typename Make>
+std::vector<T> collect(const std::vector<part_entry>& entries, const Build& build,
+                       std::uint64_t pass, const Make& make) {
+    constexpr std::size_t kBlock = 8192;
+    const std::size_t blocks = (entries.size() + kBlock - 1) / kBlock;
+    std::vector<std::vector<T>> parts(blocks);
+    run_side_by_side(
+        blocks, 1, writer_threads(),
+        [&](std::size_t k) {
+            const std::size_t end = std::min(entries.size(), (k + 1) * kBlock);
+            for (std::size_t i = k * kBlock; i < end; ++i) {
+                make(i, parts[k]);
+            }
+        },
+        [&](std::size_t done) { build.report(pass, done, blocks); },
+        [&] { return build.stop_requested(); });
+    std::size_t total = 0;
+    for (const std::vector<T>& part : parts) {
+        total += part.size();
+    }
+    std::vector<T> all;
+    all.reserve(total);
+    for (std::vector<T>& part : parts) {
+        std::move(part.begin(), part.end(), std::back_inserter(all));
+    }
+    return all;
+}
 
 // The box total read from the text after the first "/" up to a second one, or 0 when there is
 // none or it reads as no whole number within the accepted totals.
@@ -157,13 +251,12 @@ std::vector<ReportRows::BoxRef> build_box_index(const std::vector<part_entry>& e
     const std::vector<char> split = articles_with(
         entries, articles, [](const part_entry& e) { return e.ColorCode == ColorValue::YELLOW; },
         progress, 3);
-    std::vector<BoxItem> items;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        progress.at(4, i);
-        if (split[articles[i]] != 0) {
-            items.push_back({pallet_text(entries[i].Pallet), {&entries[i], articles[i], 0}});
-        }
-    }
+    std::vector<BoxItem> items =
+        collect<BoxItem>(entries, progress, 4, [&](std::size_t i, std::vector<BoxItem>& out) {
+            if (split[articles[i]] != 0) {
+                out.push_back({pallet_text(entries[i].Pallet), {&entries[i], articles[i], 0}});
+            }
+        });
     parallel_sort(items, [](const BoxItem& a, const BoxItem& b) {
         if (a.box.article != b.box.article) {
             return a.box.article < b.box.article;
@@ -260,69 +353,6 @@ RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t articl
     return key;
 }
 
-// Runs work(k) for k in [0, count) on up to `threads` threads, this one among them, which
-// reports the items done to tick; a stop or failure ends them all and is passed on.
-void run_side_by_side(std::size_t count, unsigned threads,
-                      const std::function<void(std::size_t)>& work,
-                      const std::function<void(std::size_t)>& tick,
-                      const std::function<bool()>& stop_requested) {
-    constexpr std::size_t kBlock = 64;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex mutex;
-    const auto run_blocks = [&](bool reporting) {
-        while (!stop.load(std::memory_order_relaxed)) {
-            const std::size_t begin = next.fetch_add(kBlock);
-            if (begin >= count) {
-                return;
-            }
-            const std::size_t end = std::min(count, begin + kBlock);
-            for (std::size_t k = begin; k < end; ++k) {
-                work(k);
-            }
-            const std::size_t now = done.fetch_add(end - begin) + (end - begin);
-            if (reporting) {
-                tick(now);
-            } else if (stop_requested()) {
-                stop = true;
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    const auto join_all = [&] {
-        stop = true;
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
-    };
-    try {
-        for (unsigned t = 1; t < threads && t * kBlock < count; ++t) {
-            workers.emplace_back([&] {
-                try {
-                    run_blocks(false);
-                } catch (...) {
-                    std::lock_guard lock(mutex);
-                    if (!failure) {
-                        failure = std::current_exception();
-                    }
-                    stop = true;
-                }
-            });
-        }
-        run_blocks(true);
-    } catch (...) {
-        join_all();
-        throw;
-    }
-    join_all();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    tick(done.load());
-}
-
 }  // namespace
 
 ReportRows::ReportRows(const std::vector<part_entry>& entries)
@@ -337,14 +367,12 @@ ReportRows::ReportRows(const std::vector<part_entry>& entries,
     boxes_ = build_box_index(entries, articles, build);
     {
         // Gone before the texts are made, which take memory of their own.
-        std::vector<RowKey> keys;
-        keys.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            build.at(5, i);
-            if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
-                keys.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
-            }
-        }
+        std::vector<RowKey> keys =
+            collect<RowKey>(entries, build, 5, [&](std::size_t i, std::vector<RowKey>& out) {
+                if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
+                    out.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
+                }
+            });
         parallel_sort(keys, std::less<RowKey>());
         build.check();
         rows_.reserve(keys.size());
@@ -378,7 +406,7 @@ void ReportRows::make_other_parts(const Build& build) {
     }
     other_parts_.assign(groups.size() + 1, std::string());
     run_side_by_side(
-        groups.size(), writer_threads(),
+        groups.size(), 64, writer_threads(),
         [&](std::size_t g) {
             other_parts_[g + 1] = other_parts_of_group(groups[g].first, groups[g].second);
         },
