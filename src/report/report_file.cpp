@@ -144,6 +144,9 @@ fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_pat
     try {
         write_report_workbook(rows, temporary, progress, done_before);
         flush_to_disk(temporary);
+        // The flush of a large report may take a while; a stop asked for meanwhile still
+        // leaves no report.
+        check_stop(progress);
         for (unsigned number = 1; number <= kLastNumber; ++number) {
             const fs::path candidate = numbered_path(preferred_path, number);
             if (move_without_replacing(temporary, candidate))

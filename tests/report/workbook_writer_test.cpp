@@ -391,5 +391,26 @@ TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
     }
 }
 
+// Asks for a stop once the whole stage has been reported done, after the writer's own check.
+class StopAfterTheLastRow final : public Progress {
+  public:
+    void advance(std::uint64_t done, std::uint64_t total) override { ended_ = done == total; }
+    bool stop_requested() const override { return ended_ && ++checks_ > 1; }
+
+  private:
+    bool ended_ = false;
+    mutable int checks_ = 0;
+};
+
+TEST(WorkbookWriter, StopWhileTheReportIsFlushedLeavesNothing) {
+    const std::vector<part_entry> entries = mixed_entries();
+    test::TempDir dir;
+    std::ostringstream out, err;
+    StopAfterTheLastRow stop;
+    EXPECT_THROW(create_pallet_report(entries, dir.path().string(), out, err, stop), Stopped);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(test::files_in(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace yov
