@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -122,34 +121,41 @@ void run_side_by_side(std::size_t count, std::size_t grab, unsigned threads,
     tick(done.load());
 }
 
-// What make gives for each entry (none, one or more items), in entry order, made in blocks of
-// entries side by side as pass `pass` of the build.
-template <typename T, typename Make>
+// make(i) for each entry i that keeps(i) holds for, in entry order, made in blocks of entries
+// side by side as pass `pass` of the build: first counted, then written in place, so that no
+// second copy of the items is ever held.
+template <typename T, typename Keeps, typename Make>
 std::vector<T> collect(const std::vector<part_entry>& entries, const Build& build,
-                       std::uint64_t pass, const Make& make) {
+                       std::uint64_t pass, const Keeps& keeps, const Make& make) {
     constexpr std::size_t kBlock = 8192;
     const std::size_t blocks = (entries.size() + kBlock - 1) / kBlock;
-    std::vector<std::vector<T>> parts(blocks);
-    run_side_by_side(
-        blocks, 1, writer_threads(),
-        [&](std::size_t k) {
-            const std::size_t end = std::min(entries.size(), (k + 1) * kBlock);
-            for (std::size_t i = k * kBlock; i < end; ++i) {
-                make(i, parts[k]);
+    // Item offsets of the blocks, then of the end.
+    std::vector<std::size_t> offsets(blocks + 1, 0);
+    const auto in_blocks = [&](std::uint64_t step, const auto& work) {
+        run_side_by_side(
+            blocks, 1, writer_threads(),
+            [&](std::size_t k) { work(k, k * kBlock, std::min(entries.size(), (k + 1) * kBlock)); },
+            [&](std::size_t done) { build.report(pass, (step * blocks + done) / 2, blocks); },
+            [&] { return build.stop_requested(); });
+    };
+    in_blocks(0, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            offsets[k + 1] += keeps(i) ? 1 : 0;
+        }
+    });
+    for (std::size_t k = 0; k < blocks; ++k) {
+        offsets[k + 1] += offsets[k];
+    }
+    std::vector<T> items(offsets[blocks]);
+    in_blocks(1, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        std::size_t at = offsets[k];
+        for (std::size_t i = begin; i < end; ++i) {
+            if (keeps(i)) {
+                items[at++] = make(i);
             }
-        },
-        [&](std::size_t done) { build.report(pass, done, blocks); },
-        [&] { return build.stop_requested(); });
-    std::size_t total = 0;
-    for (const std::vector<T>& part : parts) {
-        total += part.size();
-    }
-    std::vector<T> all;
-    all.reserve(total);
-    for (std::vector<T>& part : parts) {
-        std::move(part.begin(), part.end(), std::back_inserter(all));
-    }
-    return all;
+        }
+    });
+    return items;
 }
 
 // The box total read from the text after the first "/" up to a second one, or 0 when there is
@@ -238,9 +244,19 @@ void build_stock_listings(const std::vector<part_entry>& entries,
 }
 
 // A box of an article with YELLOW entries, with the text its pallet shows.
+// Whether a pallet shows as its own text: a text pallet that is not empty.
+bool shown_as_is(const CellValue& pallet) {
+    return pallet.is_text() && !pallet.as_text().empty();
+}
+
 struct BoxItem {
-    std::string pallet;
+    std::string made;  // the text of a pallet not shown as is
     ReportRows::BoxRef box;
+
+    std::string_view pallet() const {
+        const CellValue& own = box.entry->Pallet;
+        return shown_as_is(own) ? std::string_view(own.as_text()) : std::string_view(made);
+    }
 };
 
 // The entries of articles that have YELLOW entries, sorted by (article, box, pallet text), one
@@ -251,11 +267,12 @@ std::vector<ReportRows::BoxRef> build_box_index(const std::vector<part_entry>& e
     const std::vector<char> split = articles_with(
         entries, articles, [](const part_entry& e) { return e.ColorCode == ColorValue::YELLOW; },
         progress, 3);
-    std::vector<BoxItem> items =
-        collect<BoxItem>(entries, progress, 4, [&](std::size_t i, std::vector<BoxItem>& out) {
-            if (split[articles[i]] != 0) {
-                out.push_back({pallet_text(entries[i].Pallet), {&entries[i], articles[i], 0}});
-            }
+    std::vector<BoxItem> items = collect<BoxItem>(
+        entries, progress, 4, [&](std::size_t i) { return split[articles[i]] != 0; },
+        [&](std::size_t i) {
+            const CellValue& pallet = entries[i].Pallet;
+            return BoxItem{shown_as_is(pallet) ? std::string() : pallet_text(pallet),
+                           {&entries[i], articles[i], 0}};
         });
     parallel_sort(items, [](const BoxItem& a, const BoxItem& b) {
         if (a.box.article != b.box.article) {
@@ -264,8 +281,8 @@ std::vector<ReportRows::BoxRef> build_box_index(const std::vector<part_entry>& e
         if (a.box.entry->RMABox != b.box.entry->RMABox) {
             return a.box.entry->RMABox < b.box.entry->RMABox;
         }
-        if (a.pallet != b.pallet) {
-            return a.pallet < b.pallet;
+        if (const int c = a.pallet().compare(b.pallet()); c != 0) {
+            return c < 0;
         }
         return compare_pallets(a.box.entry->Pallet, b.box.entry->Pallet) < 0;
     });
@@ -287,26 +304,35 @@ std::vector<ReportRows::BoxRef> build_box_index(const std::vector<part_entry>& e
 }
 
 // What the report order compares, copied out of an entry so that sorting moves small records
-// and reads the entries only to compare text pallets: the pallet's kind and value, the rank of
-// the article text and the box's sort number; the entry's position keeps the order stable.
+// and reads the entries only to compare text pallets that share their first bytes: the
+// pallet's kind and value, the rank of the article text and the box's sort number; the entry's
+// position keeps the order stable.
 struct RowKey {
-    double value;             // a number, a date-time serial, or 0/1 for FALSE/TRUE
-    std::uint64_t prefix;     // a text pallet's first 8 bytes, big-endian, zero-padded
-    const std::string* text;  // a text pallet
+    double value;          // a number, a date-time serial, or 0/1 for FALSE/TRUE
+    std::uint64_t prefix;  // a text pallet's first 8 bytes, big-endian, zero-padded
     std::int64_t sort_number;
     std::uint32_t article;
     std::uint32_t position;
     std::uint8_t kind;
+};
 
-    friend bool operator<(const RowKey& a, const RowKey& b) {
+// The rank pallet_kind_rank gives a text pallet.
+constexpr std::uint8_t kTextKind = 3;
+
+// The report order of the keys of the entries.
+struct ReportOrder {
+    const std::vector<part_entry>* entries;
+
+    bool operator()(const RowKey& a, const RowKey& b) const {
         if (a.kind != b.kind) {
             return a.kind < b.kind;
         }
-        if (a.text != nullptr) {
+        if (a.kind == kTextKind) {
             if (a.prefix != b.prefix) {
                 return a.prefix < b.prefix;
             }
-            if (const int c = a.text->compare(*b.text); c != 0) {
+            const std::string& text_a = (*entries)[a.position].Pallet.as_text();
+            if (const int c = text_a.compare((*entries)[b.position].Pallet.as_text()); c != 0) {
                 return c < 0;
             }
         } else if (a.value != b.value) {
@@ -323,13 +349,8 @@ struct RowKey {
 };
 
 RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t article) {
-    RowKey key{0.0,
-               0,
-               nullptr,
-               extract_rma_number(std::string_view(e.RMABox)),
-               article,
-               position,
-               static_cast<std::uint8_t>(pallet_kind_rank(e.Pallet))};
+    RowKey key{0.0,     0,        extract_rma_number(std::string_view(e.RMABox)),
+               article, position, static_cast<std::uint8_t>(pallet_kind_rank(e.Pallet))};
     switch (key.kind) {
         case 0:
             key.value = e.Pallet.as_number();
@@ -340,13 +361,14 @@ RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t articl
         case 2:
             key.value = e.Pallet.as_boolean() ? 1.0 : 0.0;
             break;
-        case 3:
-            key.text = &e.Pallet.as_text();
+        case kTextKind: {
+            const std::string& text = e.Pallet.as_text();
             for (std::size_t b = 0; b < 8; ++b) {
-                const auto byte = b < key.text->size() ? (*key.text)[b] : '\0';
+                const auto byte = b < text.size() ? text[b] : '\0';
                 key.prefix = key.prefix << 8 | static_cast<unsigned char>(byte);
             }
             break;
+        }
         default:
             break;
     }
@@ -367,13 +389,13 @@ ReportRows::ReportRows(const std::vector<part_entry>& entries,
     boxes_ = build_box_index(entries, articles, build);
     {
         // Gone before the texts are made, which take memory of their own.
-        std::vector<RowKey> keys =
-            collect<RowKey>(entries, build, 5, [&](std::size_t i, std::vector<RowKey>& out) {
-                if (entries[i].Status != StatusValue::NEEDED_FROM_STOCK) {
-                    out.push_back(row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]));
-                }
+        std::vector<RowKey> keys = collect<RowKey>(
+            entries, build, 5,
+            [&](std::size_t i) { return entries[i].Status != StatusValue::NEEDED_FROM_STOCK; },
+            [&](std::size_t i) {
+                return row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]);
             });
-        parallel_sort(keys, std::less<RowKey>());
+        parallel_sort(keys, ReportOrder{&entries});
         build.check();
         rows_.reserve(keys.size());
         for (const RowKey& key : keys) {
@@ -498,9 +520,9 @@ std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end)
             continue;
         }
         // A text pallet shows as its text; only other kinds need their text made.
-        const bool shown_as_is = e.Pallet.is_text() && !e.Pallet.as_text().empty();
-        std::string made = shown_as_is ? std::string() : pallet_text(e.Pallet);
-        const std::string_view text = shown_as_is ? std::string_view(e.Pallet.as_text()) : made;
+        const bool as_is = shown_as_is(e.Pallet);
+        std::string made = as_is ? std::string() : pallet_text(e.Pallet);
+        const std::string_view text = as_is ? std::string_view(e.Pallet.as_text()) : made;
         if (box_listed && text == previous) {
             continue;
         }
@@ -513,7 +535,7 @@ std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end)
             listing.append(box).append(": ");
         }
         listing += text;
-        if (shown_as_is) {
+        if (as_is) {
             previous = text;
         } else {
             previous_made.swap(made);
