@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <thread>
-#include <utility>
 
 #include "parallel_deflate.h"
+#include "sheet_styles.h"
 #include "sheet_xml.h"
 #include "workbook/error.h"
 #include "xlsx_parts.h"
@@ -27,8 +25,6 @@ constexpr std::size_t kRowsPerProgress = 4096;
 // bytes of XML by the bound of each row, which is about twice what they take.
 constexpr std::uint64_t kSliceBoundBytes = std::uint64_t{2} << 20;
 constexpr std::size_t kMostSliceRows = 65536;
-// Fewer rows than this are scanned for their styles on one thread.
-constexpr std::size_t kLeastScanRows = 8192;
 // Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
 constexpr std::uint64_t kCellMarkupBytes = 80;
 constexpr std::uint64_t kRowMarkupBytes = 32;
@@ -104,87 +100,6 @@ bool needs_no_work(std::string_view text) {
     }
     return true;
 }
-
-// The numbers of the cell styles of one sheet's data rows, fixed before the rows are written,
-// so that slices of rows can be written side by side and still number the styles as one
-// writer going through the rows in order would: at their first use.
-class SheetStyles {
-  public:
-    // Numbers in styles the styles that the rows use, scanning slices of them on up to
-    // `threads` threads; throws what a row threw.
-    SheetStyles(const SheetRows& rows, std::size_t columns, StyleTable& styles, unsigned threads) {
-        const std::size_t n = rows.size();
-        const std::size_t slices = std::clamp<std::size_t>(n / kLeastScanRows, 1, 4 * threads);
-        std::vector<std::vector<CellStyle>> seen(slices);
-        std::vector<std::exception_ptr> failures(slices);
-        const auto scan = [&](std::size_t s) {
-            try {
-                seen[s] = first_uses(rows, columns, n * s / slices, n * (s + 1) / slices);
-            } catch (...) {
-                failures[s] = std::current_exception();
-            }
-        };
-        if (slices == 1) {
-            scan(0);
-        } else {
-            std::vector<std::jthread> scanners;
-            for (std::size_t s = 0; s < slices; ++s) {
-                scanners.emplace_back(scan, s);
-            }
-        }
-        for (std::size_t s = 0; s < slices; ++s) {
-            if (failures[s]) {
-                std::rethrow_exception(failures[s]);
-            }
-            for (const CellStyle& style : seen[s]) {
-                if (find(style) < 0) {
-                    numbers_.emplace_back(style, styles.index_of(style));
-                }
-            }
-        }
-    }
-
-    // The number of a style the rows use.
-    int index_of(const CellStyle& style) const { return std::max(find(style), 0); }
-
-  private:
-    // The styles that rows [begin, end) use, in the order of their first use.
-    static std::vector<CellStyle> first_uses(const SheetRows& rows, std::size_t columns,
-                                             std::size_t begin, std::size_t end) {
-        std::vector<CellStyle> seen;
-        std::vector<SheetCell> cells(columns);
-        const auto use = [&](const CellStyle& style) {
-            if (std::find(seen.begin(), seen.end(), style) == seen.end()) {
-                seen.push_back(style);
-            }
-        };
-        for (std::size_t i = begin; i < end; ++i) {
-            std::optional<std::uint32_t> fill;
-            std::fill(cells.begin(), cells.end(), SheetCell{});
-            rows.row(i, cells, fill);
-            CellStyle plain;
-            plain.filled = fill.has_value();
-            plain.fill_rgb = fill.value_or(0);
-            CellStyle date_time = plain;
-            date_time.date_time = true;
-            for (const SheetCell& cell : cells) {
-                use(cell.kind == SheetCell::Kind::date_time ? date_time : plain);
-            }
-        }
-        return seen;
-    }
-
-    int find(const CellStyle& style) const {
-        for (const auto& [known, number] : numbers_) {
-            if (known == style) {
-                return number;
-            }
-        }
-        return -1;
-    }
-
-    std::vector<std::pair<CellStyle, int>> numbers_;
-};
 
 // Writes parts of one sheet's XML into out: its head, slices of its data rows, its tail.
 class SheetXml {
