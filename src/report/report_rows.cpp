@@ -1,6 +1,7 @@
 #include "report_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -242,13 +243,19 @@ std::vector<ReportRows::BoxRef> build_box_index(const std::vector<part_entry>& e
 // pallet's kind and value, the rank of the article text and the box's sort number; the entry's
 // position keeps the order stable.
 struct RowKey {
-    double value;          // a number, a date-time serial, or 0/1 for FALSE/TRUE
-    std::uint64_t prefix;  // a text pallet's first 8 bytes, big-endian, zero-padded
+    // A number, a date-time serial or 0/1 for FALSE/TRUE as the bits of a double in first; a
+    // text pallet's first 16 bytes, big-endian and zero-padded, in first and second.
+    std::uint64_t first;
+    std::uint64_t second;
     std::int64_t sort_number;
     std::uint32_t article;
     std::uint32_t position;
+    std::uint32_t length;  // a text pallet's bytes, kPrefixBytes + 1 for any more
     std::uint8_t kind;
 };
+
+// The bytes of a text pallet that its key holds.
+constexpr std::uint32_t kPrefixBytes = 16;
 
 // The rank pallet_kind_rank gives a text pallet.
 constexpr std::uint8_t kTextKind = 3;
@@ -262,15 +269,28 @@ struct ReportOrder {
             return a.kind < b.kind;
         }
         if (a.kind == kTextKind) {
-            if (a.prefix != b.prefix) {
-                return a.prefix < b.prefix;
+            if (a.first != b.first) {
+                return a.first < b.first;
             }
-            const std::string& text_a = (*entries)[a.position].Pallet.as_text();
-            if (const int c = text_a.compare((*entries)[b.position].Pallet.as_text()); c != 0) {
-                return c < 0;
+            if (a.second != b.second) {
+                return a.second < b.second;
             }
-        } else if (a.value != b.value) {
-            return a.value < b.value;
+            // Texts the keys hold whole, the same up to the shorter one's end.
+            if (a.length <= kPrefixBytes && b.length <= kPrefixBytes) {
+                if (a.length != b.length) {
+                    return a.length < b.length;
+                }
+            } else {
+                const std::string& text_a = (*entries)[a.position].Pallet.as_text();
+                const std::string& text_b = (*entries)[b.position].Pallet.as_text();
+                if (const int c = text_a.compare(text_b); c != 0) {
+                    return c < 0;
+                }
+            }
+        } else if (const double x = std::bit_cast<double>(a.first),
+                   y = std::bit_cast<double>(b.first);
+                   x != y) {
+            return x < y;
         }
         if (a.article != b.article) {
             return a.article < b.article;
@@ -283,29 +303,34 @@ struct ReportOrder {
 };
 
 RowKey row_key(const part_entry& e, std::uint32_t position, std::uint32_t article) {
-    RowKey key{0.0,     0,        extract_rma_number(std::string_view(e.RMABox)),
-               article, position, static_cast<std::uint8_t>(pallet_kind_rank(e.Pallet))};
+    RowKey key{0,        0, extract_rma_number(std::string_view(e.RMABox)),       article,
+               position, 0, static_cast<std::uint8_t>(pallet_kind_rank(e.Pallet))};
+    double value = 0;
     switch (key.kind) {
         case 0:
-            key.value = e.Pallet.as_number();
+            value = e.Pallet.as_number();
             break;
         case 1:
-            key.value = e.Pallet.as_datetime_serial();
+            value = e.Pallet.as_datetime_serial();
             break;
         case 2:
-            key.value = e.Pallet.as_boolean() ? 1.0 : 0.0;
+            value = e.Pallet.as_boolean() ? 1.0 : 0.0;
             break;
         case kTextKind: {
             const std::string& text = e.Pallet.as_text();
-            for (std::size_t b = 0; b < 8; ++b) {
+            key.length =
+                static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kPrefixBytes + 1));
+            for (std::size_t b = 0; b < kPrefixBytes; ++b) {
                 const auto byte = b < text.size() ? text[b] : '\0';
-                key.prefix = key.prefix << 8 | static_cast<unsigned char>(byte);
+                std::uint64_t& half = b < 8 ? key.first : key.second;
+                half = half << 8 | static_cast<unsigned char>(byte);
             }
-            break;
+            return key;
         }
         default:
             break;
     }
+    key.first = std::bit_cast<std::uint64_t>(value);
     return key;
 }
 

@@ -149,9 +149,33 @@ TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
 // The report order read straight from its rule, against which the sort on keys copied out of
 // the entries is checked on mixed inputs in no particular order.
 TEST(ReportSort, AgreesWithAStableSortByTheRuleOnMixedEntries) {
-    const std::vector<CellValue> pallets = {N(7),   N(-0.0), N(0),     N(2.5),  T("7"),  T(""),
-                                            T("a"), T("B"),  D(7),     D(1.5),  B(true), B(false),
-                                            E(),    T("P1"), N(1e300), T("P10")};
+    // Texts that share their first 8 or 16 bytes, or differ only in trailing NUL bytes, which
+    // the keys' prefixes cannot tell apart.
+    const std::string sixteen = "PALLET-0000-0001";
+    const std::vector<CellValue> pallets = {N(7),
+                                            N(-0.0),
+                                            N(0),
+                                            N(2.5),
+                                            T("7"),
+                                            T(""),
+                                            T("a"),
+                                            T("B"),
+                                            D(7),
+                                            D(1.5),
+                                            B(true),
+                                            B(false),
+                                            E(),
+                                            T("P1"),
+                                            N(1e300),
+                                            T("P10"),
+                                            T(sixteen),
+                                            T(sixteen + "0"),
+                                            T(sixteen + "-B"),
+                                            T("PALLET-0"),
+                                            T("PALLET-00"),
+                                            T(std::string("P1\0", 3)),
+                                            T(std::string("P1\0\0", 4)),
+                                            T(sixteen + std::string("\0", 1))};
     const std::vector<std::string> articles = {"20", "100", "", "A", "20b", "Z"};
     const std::vector<std::string> boxes = {"1/3", "2/3", "10/12", "x/3", "3/3", "02/3"};
     std::uint32_t seed = 12345;
