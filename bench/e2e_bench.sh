@@ -119,3 +119,40 @@ echo "  target: report <= 1.5 x floor"
 printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s\n' rows format zlib6 threads floor report ratio \
     xml_bytes xlsx_bytes
 printf '%s\n' "${report_lines[@]}"
+
+# Floor F at the largest size: inflating the main sheet part plus deflating the report's sheet
+# XML with pigz -6, on all cores (8 pigz threads) and on two (taskset -c 0,1, 2 pigz threads),
+# beside the whole run on as many cores. Medians of YOV_BENCH_RUNS runs (default 3).
+RUNS=${YOV_BENCH_RUNS:-3}
+main=$(mix_inventory "$TOP" shared)
+stock=$(mix_stock "$TOP" $((TOP / 10)))
+rm -rf "$REPORT_DIR" && mkdir -p "$REPORT_DIR"
+if "$ANALYZE" "$main" --stock "$stock" --out "$REPORT_DIR" >/dev/null; then
+    report_file=$(find "$REPORT_DIR" -name '*.xlsx' | head -n 1)
+    report_xml="$OUT_DIR/floor-report-sheet.xml"
+    unzip -p "$report_file" xl/worksheets/sheet1.xml >"$report_xml"
+    measure_median "$RUNS" unzip -p "$main" xl/worksheets/sheet1.xml
+    inflate=$WALL
+    echo
+    echo "Floor F (seconds, medians of $RUNS): inflate = unzip -p MAIN sheet1.xml; deflate = pigz -6"
+    echo "over the report's sheet XML ($(stat -c %s "$report_xml") bytes); whole = yov-analyze"
+    printf '%8s %9s %9s %9s %9s %8s %7s\n' cores inflate deflate F whole peak_MB ratio
+    for cores in all 2; do
+        if [ "$cores" = all ]; then
+            pin=()
+            pigz_threads=8
+        else
+            pin=(taskset -c 0,1)
+            pigz_threads=2
+        fi
+        measure_median "$RUNS" "${pin[@]}" pigz -6 -p "$pigz_threads" -k -c "$report_xml"
+        deflate=$WALL
+        rm -rf "$REPORT_DIR" && mkdir -p "$REPORT_DIR"
+        measure_median "$RUNS" "${pin[@]}" "$ANALYZE" "$main" --stock "$stock" --out "$REPORT_DIR"
+        f=$(add "$inflate" "$deflate")
+        printf '%8s %9s %9s %9s %9s %8s %7s\n' "$cores" "$inflate" "$deflate" "$f" "$WALL" \
+            "$PEAK_MB" "$(ratio "$WALL" "$f")"
+    done
+    rm -f "$report_xml"
+fi
+rm -rf "$REPORT_DIR"

@@ -1,6 +1,7 @@
 // yov-bench-report-floor: the floors of the report stage for one run's report: formatting the
 // sheet XML alone, and single-threaded zlib level 6 over that XML, with the writer's thread
-// count; the report stage cannot go below format + zlib / threads.
+// count; the report stage cannot go below format + zlib / threads. Also the times of the report
+// rows build and of measuring the columns, the steps before the sheet XML.
 
 #include <zlib.h>
 
@@ -68,8 +69,13 @@ int main(int argc, char** argv) {
             stock_data = yov::load_stock_data(stock_table, stock_map, diagnostics);
         }
         const auto entries = yov::analyze_parts(main_table, stock_data, column_map);
+        auto start = std::chrono::steady_clock::now();
         const yov::ReportRows rows(entries);
-        const yov::PalletViewSheet pallet_view(rows, yov::no_progress());
+        const double building = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        const yov::PalletViewSheet pallet_view(rows, yov::no_progress(),
+                                               yov::ParallelDeflate::default_threads());
+        const double measuring = seconds_since(start);
         const yov::WorkbookSheet& sheet = pallet_view.sheet();
 
         std::uint64_t bytes = 0;
@@ -100,6 +106,7 @@ int main(int argc, char** argv) {
         std::printf("rows %zu\nxml_bytes %llu\ndeflated_bytes %llu\n", rows.size(),
                     static_cast<unsigned long long>(bytes),
                     static_cast<unsigned long long>(compressed));
+        std::printf("rows_build %.3f\nmeasure %.3f\n", building, measuring);
         std::printf("format %.3f\nzlib6_one_thread %.3f\nthreads %u\nfloor %.3f\n", formatting,
                     zlib, threads, formatting + zlib / threads);
         return 0;

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/parallel_sort.h"
 #include "analysis/part_entry.h"
 #include "analysis/rma_box.h"
 #include "id_table.h"
-#include "parallel_sort.h"
 #include "workbook/text_form.h"
 
 namespace yov {

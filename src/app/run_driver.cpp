@@ -85,10 +85,13 @@ std::string column_detection_message(const std::string& missing, const Table& ta
 }
 
 // The progress of one stage, shown by the view under the stage's name; the view also tells
-// whether the user asked for a stop.
+// whether the user asked for a stop. A stage starts with nothing done, so that the bar never
+// shows the end of the stage before it while this one's first steps run.
 class StageProgress final : public Progress {
   public:
-    StageProgress(AnalysisView& view, std::string_view stage) : view_(view), stage_(stage) {}
+    StageProgress(AnalysisView& view, std::string_view stage) : view_(view), stage_(stage) {
+        view_.set_progress(stage_, 0, 0);
+    }
     void advance(std::uint64_t done, std::uint64_t total) override {
         view_.set_progress(stage_, done, total);
     }

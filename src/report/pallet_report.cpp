@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "part_progress.h"
 #include "report_file.h"
 #include "report_rows.h"
 #include "workbook/error.h"
@@ -84,13 +85,18 @@ std::optional<std::string> create_pallet_report(const std::vector<part_entry>& a
     }
     const char* stage = "build report rows";
     try {
-        const ReportRows rows(all_parts_for_print, skipped_rows);
+        // The rows build counts one unit per entry; the writing that follows counts two per
+        // report row and one per skipped row, at most what is assumed here before the rows are
+        // known, so the bar never runs backwards.
+        const std::uint64_t building = all_parts_for_print.size();
+        PartProgress build_progress(progress, 0, building + 2 * building + skipped_rows.size());
+        const ReportRows rows(all_parts_for_print, skipped_rows, build_progress);
         if (rows.empty()) {
             throw Error("no report rows: every entry is a box needed from stock");
         }
         stage = "write workbook";
         const std::filesystem::path path = write_report_file(
-            rows, path_from_utf8(output_path) / report_file_name(local_now()), progress);
+            rows, path_from_utf8(output_path) / report_file_name(local_now()), progress, building);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << color_summary(rows) << "\n";
         if (!skipped_rows.empty()) {

@@ -67,7 +67,7 @@ class PalletViewRows final : public SheetRows {
     std::size_t size() const override { return rows_.size(); }
 
     void row(std::size_t i, std::vector<SheetCell>& cells,
-             std::optional<std::uint32_t>& fill) override {
+             std::optional<std::uint32_t>& fill) const override {
         const part_entry& e = rows_.entry(i);
         fill = fill_rgb(e.ColorCode);
         cells[0] = sheet_cell(e.Pallet);
@@ -75,14 +75,12 @@ class PalletViewRows final : public SheetRows {
         cells[2] = text_cell(e.RMABox);
         cells[3] = text_cell(to_text(e.Status));
         cells[4] = text_cell(rows_.get_from_stock(i));
-        cells[5] = text_cell(rows_.find_other_parts(i, cache_));
+        cells[5] = text_cell(rows_.find_other_parts(i));
         cells[6] = text_cell(rows_.problem_info(i));
     }
 
   private:
     const ReportRows& rows_;
-    // A cache of its own, so that writers of one set of rows may run side by side.
-    OtherPartsCache cache_;
 };
 
 // The widths and text bytes of some rows.
@@ -105,7 +103,6 @@ template <typename Tick>
 Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end,
                       const Tick& tick) {
     Measures m;
-    OtherPartsCache cache;
     for (std::size_t i = begin; i < end; ++i) {
         if ((i - begin) % kRowsPerProgress == 0 && !tick(i - begin)) {
             break;
@@ -113,7 +110,7 @@ Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end
         const part_entry& e = rows.entry(i);
         const std::string_view status = to_text(e.Status);
         const std::string& get_from_stock = rows.get_from_stock(i);
-        const std::string& find_other_parts = rows.find_other_parts(i, cache);
+        const std::string& find_other_parts = rows.find_other_parts(i);
         const std::string_view problem_info = rows.problem_info(i);
         m.widen(0, pallet_width(e.Pallet));
         m.widen(1, char_count(e.Artikelnr));

@@ -142,7 +142,7 @@ bool move_without_replacing(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_path,
-                           Progress& progress) {
+                           Progress& progress, std::uint64_t done_before) {
     std::error_code error;
     const fs::path folder = preferred_path.parent_path();
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) {
@@ -150,8 +150,11 @@ fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_pat
     }
     const fs::path temporary = temporary_path(folder);
     try {
-        write_report_workbook(rows, temporary, progress);
+        write_report_workbook(rows, temporary, progress, done_before);
         flush_to_disk(temporary);
+        // The flush of a large report may take a while; a stop asked for meanwhile still
+        // leaves no report.
+        check_stop(progress);
         for (unsigned number = 1; number <= kLastNumber; ++number) {
             const fs::path candidate = numbered_path(preferred_path, number);
             if (move_without_replacing(temporary, candidate))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "report_rows.h"
@@ -12,8 +13,9 @@ namespace yov {
 // preferred_path, or "<stem> (2)<ext>", "(3)", ... when that name is taken: the first name that
 // is free at the moment of the rename, which never replaces a file. Throws Error with the
 // reason on any failure, Stopped on a requested stop; the temporary file is then removed.
+// Progress goes on from the done_before units of earlier steps of the stage.
 std::filesystem::path write_report_file(const ReportRows& rows,
                                         const std::filesystem::path& preferred_path,
-                                        Progress& progress);
+                                        Progress& progress, std::uint64_t done_before = 0);
 
 }  // namespace yov

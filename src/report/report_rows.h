@@ -10,33 +10,31 @@
 
 #include "analysis/part_entry.h"
 #include "analysis/skipped_rows.h"
+#include "workbook/progress.h"
 
 namespace yov {
 
-// One row of the PalletView sheet: the entry it shows and the sort number of its box.
+// One row of the PalletView sheet: the entry it shows, the sort number of its box, the rank of
+// its article text among the entries' and its FindOtherParts text (0 for none).
 struct ReportRow {
     const part_entry* entry;
     std::int64_t sort_number;
-};
-
-// The FindOtherParts text last made, for the rows of one pallet and article, which share it.
-struct OtherPartsCache {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::string text;
+    std::uint32_t article;
+    std::uint32_t other_parts;
 };
 
 // The rows of the PalletView sheet, all entries but NEEDED_FROM_STOCK ones, in report order
 // (stable by pallet, article text, sort number), with their helper columns. Refers to the
-// entries, which must outlive it. The helper texts are made when asked for, so that a report
-// of a million rows holds no million texts; ask in row order (the writer does): rows of one
-// pallet and article share one FindOtherParts text, made once. Threads may read it side by
-// side when each gives find_other_parts its own cache. It also holds the rows of the main table
-// that the report leaves out, for the sheet that lists them.
+// entries, which must outlive it. Rows of one pallet and article share one FindOtherParts
+// text, made once while the rows are built, on all cores. Threads may read it side by side.
+// It also holds the rows of the main table that the report leaves out, for the sheet that
+// lists them.
 class ReportRows {
   public:
     explicit ReportRows(const std::vector<part_entry>& entries);
-    ReportRows(const std::vector<part_entry>& entries, const std::vector<SkippedRow>& skipped_rows);
+    // Reports the entries gone through to progress; throws Stopped when a stop is requested.
+    ReportRows(const std::vector<part_entry>& entries, const std::vector<SkippedRow>& skipped_rows,
+               Progress& progress = no_progress());
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
@@ -46,17 +44,29 @@ class ReportRows {
 
     // Where the article's missing boxes lie in the stock pile, for COMPLETABLE_WITH_STOCK rows.
     const std::string& get_from_stock(std::size_t i) const;
-    // Which other pallets hold the other boxes of the set, for YELLOW rows. The first form
-    // keeps the text in the object's own cache, so it is not for use from two threads.
-    const std::string& find_other_parts(std::size_t i) const { return find_other_parts(i, cache_); }
-    const std::string& find_other_parts(std::size_t i, OtherPartsCache& cache) const;
+    // Which other pallets hold the other boxes of the set, for YELLOW rows.
+    const std::string& find_other_parts(std::size_t i) const {
+        return other_parts_[rows_[i].other_parts];
+    }
     // The missing note of a RED row.
     std::string_view problem_info(std::size_t i) const;
 
+    // Where a box of an article lies: the entry, the rank of its article text and the box
+    // total when the box is canonical (else 0).
+    struct BoxRef {
+        const part_entry* entry;
+        std::uint32_t article;
+        std::int32_t total;
+    };
+
+    // How far the build is; known only where the rows are built.
+    class Build;
+
   private:
+    void make_other_parts(const Build& build);
     std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
-    // The range of boxes_ that holds the boxes of the article.
-    std::pair<std::size_t, std::size_t> article_range(std::string_view article) const;
+    // The range of boxes_ that holds the boxes of the article of that rank.
+    std::pair<std::size_t, std::size_t> article_range(std::uint32_t article) const;
 
     std::vector<ReportRow> rows_;
     const std::vector<SkippedRow>* skipped_;
@@ -64,8 +74,9 @@ class ReportRows {
     std::unordered_map<std::string_view, std::string> stock_listings_;
     // Entries of the articles with YELLOW entries, by (article, box, pallet text), one per
     // distinct pallet value: where each box of such an article lies.
-    std::vector<const part_entry*> boxes_;
-    mutable OtherPartsCache cache_;
+    std::vector<BoxRef> boxes_;
+    // The FindOtherParts texts of the rows, the first one empty.
+    std::vector<std::string> other_parts_;
 };
 
 }  // namespace yov

@@ -4,28 +4,13 @@
 #include <string>
 
 #include "pallet_view_sheet.h"
+#include "part_progress.h"
 #include "skipped_rows_sheet.h"
 #include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
 
 namespace {
-
-// Reports a step's units as the part [offset, offset + units) of a larger whole.
-class PartProgress final : public Progress {
-  public:
-    PartProgress(Progress& whole, std::uint64_t offset, std::uint64_t total)
-        : whole_(whole), offset_(offset), total_(total) {}
-    void advance(std::uint64_t done, std::uint64_t) override {
-        whole_.advance(offset_ + done, total_);
-    }
-    bool stop_requested() const override { return whole_.stop_requested(); }
-
-  private:
-    Progress& whole_;
-    std::uint64_t offset_;
-    std::uint64_t total_;
-};
 
 // The "Skipped rows" sheet's rows as the sheet writer asks for them: unfilled.
 class SkippedRows final : public SheetRows {
@@ -34,19 +19,21 @@ class SkippedRows final : public SheetRows {
 
     std::size_t size() const override { return rows_.size(); }
 
-    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
-        values_ = skipped_row_cells(rows_[i]);
-        for (std::size_t col = 0; col < values_.size(); ++col) {
-            cells[col] = sheet_cell(values_[col]);
+    void row(std::size_t i, std::vector<SheetCell>& cells,
+             std::optional<std::uint32_t>&) const override {
+        // The cells' texts live here until this thread asks for its next row.
+        thread_local std::array<CellValue, kSkippedRowsHeaders.size()> values;
+        values = skipped_row_cells(rows_[i]);
+        for (std::size_t col = 0; col < values.size(); ++col) {
+            cells[col] = sheet_cell(values[col]);
         }
     }
 
   private:
     const std::vector<SkippedRow>& rows_;
-    std::array<CellValue, kSkippedRowsHeaders.size()> values_;
 };
 
-WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, SheetRows& cells) {
+WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, const SheetRows& cells) {
     WorkbookSheet sheet;
     sheet.name = kSkippedRowsSheetName;
     sheet.headers.assign(kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end());
@@ -71,18 +58,19 @@ WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, SheetRows&
 }  // namespace
 
 void write_report_workbook(const ReportRows& rows, const std::filesystem::path& path,
-                           Progress& progress) {
+                           Progress& progress, std::uint64_t done_before) {
     // Measuring PalletView and writing each count once per row, then the skipped rows once.
-    const std::uint64_t total = 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();
+    const std::uint64_t total =
+        done_before + 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();
     const unsigned threads = writer_threads();
-    PartProgress measuring(progress, 0, total);
+    PartProgress measuring(progress, done_before, total);
     const PalletViewSheet pallet_view(rows, measuring, threads);
     std::vector<WorkbookSheet> sheets = {pallet_view.sheet()};
     SkippedRows skipped(rows.skipped());
     if (!rows.skipped().empty()) {
         sheets.push_back(skipped_rows_sheet(rows.skipped(), skipped));
     }
-    PartProgress writing(progress, rows.size(), total);
+    PartProgress writing(progress, done_before + rows.size(), total);
     write_workbook(sheets, path, writing, threads);
 }
 

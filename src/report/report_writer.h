@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "report_rows.h"
@@ -10,8 +11,9 @@ namespace yov {
 // Writes the PalletView workbook of the rows as the new file path, with the sheet "Skipped
 // rows" after PalletView when the rows hold left-out rows. Throws Error with the reason on any
 // failure, which may leave a partial file at path. Reports the rows measured, then the rows
-// written, to progress; throws Stopped when a stop is requested.
+// written, to progress, after the done_before units of earlier steps of the stage; throws
+// Stopped when a stop is requested.
 void write_report_workbook(const ReportRows& rows, const std::filesystem::path& path,
-                           Progress& progress);
+                           Progress& progress, std::uint64_t done_before = 0);
 
 }  // namespace yov

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,52 +14,67 @@
 
 namespace yov {
 
-// One raw deflate stream (level 6) made of chunks compressed side by side: each chunk by its
+// The text of one piece of the stream as its maker writes it on a compressing thread.
+class DeflatePiece {
+  public:
+    // Where the maker appends the piece's bytes.
+    virtual std::string& text() = 0;
+    // Compresses what text() holds once it is about a megabyte and leaves it empty, so that a
+    // long piece never holds much uncompressed text.
+    virtual void compress_if_full() = 0;
+
+  protected:
+    ~DeflatePiece() = default;
+};
+
+// One raw deflate stream (zlib level 5) made of pieces compressed side by side: each piece by its
 // own stream ended on a byte boundary (the last one finishing the stream), joined in order,
-// with the CRC-32 of the whole. A fixed number of chunks is in flight, so memory stays bounded
+// with the CRC-32 of the whole. A fixed number of pieces is in flight, so memory stays bounded
 // however long the stream is. Not for use from two threads.
 class ParallelDeflate {
   public:
     // Gives the compressed bytes in stream order, on the thread that calls add and finish.
     using Sink = std::function<void(std::string_view compressed)>;
+    // Writes the bytes of a piece; runs on a compressing thread, beside the makers of other
+    // pieces.
+    using Maker = std::function<void(DeflatePiece& piece)>;
 
-    // threads: compressing threads; 0 or 1 compresses on the caller's thread.
+    // threads: compressing threads; 0 or 1 makes and compresses on the caller's thread.
     ParallelDeflate(unsigned threads, Sink sink);
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
     // Adds the bytes of data to the stream and leaves data empty (its room kept for reuse).
-    // May wait for earlier chunks; throws what the sink or a compressing thread threw.
+    // May wait for earlier pieces; throws what the sink, a maker or a compressing thread threw.
     void add(std::string& data);
+    // Adds the piece that make writes; waits and throws as the other form does.
+    void add(Maker make);
     // Ends the stream; throws as add does.
     void finish();
 
+    // The pieces given to the sink so far, in the order they were added.
+    std::size_t pieces_written() const { return written_; }
     std::uint32_t crc() const { return crc_; }
     std::uint64_t size() const { return size_; }
 
     // The compressing threads a writer uses on this machine: up to 8, at most one per core.
     static unsigned default_threads();
 
-  private:
-    struct Slot {
-        std::string input;
-        std::string output;
-        std::uint32_t crc = 0;
-        bool last = false;
-        bool busy = false;
-    };
+    struct Slot;
 
-    void submit(std::string& data, bool last);
+  private:
+    void submit(Maker make, std::string* data, bool last);
     void drain_oldest();
     void work();
     void stop_threads();
 
     Sink sink_;
-    std::vector<Slot> slots_;
-    std::size_t next_ = 0;            // slot the next chunk goes into
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::size_t next_ = 0;            // slot the next piece goes into
     std::size_t oldest_ = 0;          // slot whose output goes to the sink next
-    std::size_t pending_ = 0;         // chunks submitted and not yet given to the sink
+    std::size_t pending_ = 0;         // pieces submitted and not yet given to the sink
+    std::size_t written_ = 0;         // pieces given to the sink
     std::vector<std::size_t> queue_;  // slots waiting for a thread
     std::mutex mutex_;
     std::condition_variable work_ready_;

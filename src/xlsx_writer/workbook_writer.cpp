@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "parallel_deflate.h"
+#include "sheet_styles.h"
 #include "sheet_xml.h"
 #include "workbook/error.h"
 #include "xlsx_parts.h"
@@ -17,9 +18,13 @@ namespace yov {
 
 namespace {
 
-// Sheet XML is cut into pieces of about this size for compressing side by side.
+// Sheet XML is given on in pieces of about this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kRowsPerProgress = 4096;
+// The rows of a slice, written and compressed on one thread, take at most about this many
+// bytes of XML by the bound of each row, which is about twice what they take.
+constexpr std::uint64_t kSliceBoundBytes = std::uint64_t{2} << 20;
+constexpr std::size_t kMostSliceRows = 65536;
 // Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
 constexpr std::uint64_t kCellMarkupBytes = 80;
 constexpr std::uint64_t kRowMarkupBytes = 32;
@@ -94,55 +99,43 @@ bool needs_no_work(std::string_view text) {
     return true;
 }
 
-// Writes one sheet's XML in chunks to the compressor, numbering styles on first use.
+// Writes parts of one sheet's XML into out: its head, slices of its data rows, its tail.
 class SheetXml {
   public:
-    SheetXml(const WorkbookSheet& layout, bool active, StyleTable& styles, const XmlSink& sink)
-        : layout_(layout), styles_(styles), sink_(sink), cells_(layout.headers.size()) {
+    SheetXml(const WorkbookSheet& layout, const SheetStyles& styles, std::string& out)
+        : layout_(layout), styles_(styles), out_(out), cells_(layout.headers.size()) {
         for (std::size_t col = 0; col < layout.headers.size(); ++col) {
             letters_.push_back(column_letters(col));
         }
-        out_.reserve(kChunkBytes + kChunkBytes / 16);
-        write_head(active);
     }
 
-    void write_rows(Progress& progress, std::uint64_t& done, std::uint64_t total) {
-        SheetRows& rows = *layout_.rows;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i % kRowsPerProgress == 0) {
-                report_progress(progress, done, total);
-            }
+    // Writes rows [begin, end), calling full whenever out holds a chunk or more.
+    template <typename Full>
+    void write_rows(std::size_t begin, std::size_t end, const Full& full) {
+        const SheetRows& rows = *layout_.rows;
+        for (std::size_t i = begin; i < end; ++i) {
             std::optional<std::uint32_t> fill;
             for (SheetCell& cell : cells_) {
                 cell = SheetCell{};
             }
             rows.row(i, cells_, fill);
             write_row(i + 2, fill);
-            ++done;
             if (out_.size() >= kChunkBytes) {
-                sink_(out_);
-                out_.clear();
-                report_progress(progress, done, total);
+                full();
             }
         }
     }
 
-    void finish() {
+    void write_tail() {
         out_ += "</sheetData><autoFilter ref=\"";
         out_ += range();
         out_ +=
             "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
             "header=\"0.3\" footer=\"0.3\"/></worksheet>";
-        sink_(out_);
-        out_.clear();
     }
 
-  private:
-    std::string range() const {
-        return "A1:" + letters_.back() + std::to_string(layout_.rows->size() + 1);
-    }
-
-    void write_head(bool active) {
+    // The head with the header row in the bold style.
+    void write_head(bool active, int bold) {
         out_ +=
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -164,11 +157,15 @@ class SheetXml {
             out_ += "\" customWidth=\"1\"/>";
         }
         out_ += "</cols><sheetData><row r=\"1\">";
-        const int bold = styles_.index_of(CellStyle{.bold = true});
         for (std::size_t col = 0; col < layout_.headers.size(); ++col) {
             write_text(col, 1, bold, layout_.headers[col]);
         }
         out_ += "</row>";
+    }
+
+  private:
+    std::string range() const {
+        return "A1:" + letters_.back() + std::to_string(layout_.rows->size() + 1);
     }
 
     void write_row(std::size_t row, const std::optional<std::uint32_t>& fill) {
@@ -204,7 +201,6 @@ class SheetXml {
         out_ += "</row>";
     }
 
-    // Styles are numbered at the first cell that uses them, in the order cells are written.
     int plain_style() {
         if (plain_style_ < 0) {
             CellStyle style;
@@ -289,11 +285,10 @@ class SheetXml {
     }
 
     const WorkbookSheet& layout_;
-    StyleTable& styles_;
-    const XmlSink& sink_;
+    const SheetStyles& styles_;
+    std::string& out_;
     std::vector<SheetCell> cells_;
     std::vector<std::string> letters_;
-    std::string out_;
     std::optional<std::uint32_t> last_fill_;
     int plain_style_ = -1;
     int date_time_style_ = -1;
@@ -343,10 +338,83 @@ std::tm utc_now() {
 void write_sheet_xml(const WorkbookSheet& sheet, bool active, StyleTable& styles,
                      const XmlSink& sink, Progress& progress, std::uint64_t& done,
                      std::uint64_t total) {
-    SheetXml xml(sheet, active, styles, sink);
-    xml.write_rows(progress, done, total);
-    xml.finish();
+    const int bold = styles.index_of(CellStyle{.bold = true});
+    const SheetStyles numbers(*sheet.rows, sheet.headers.size(), styles, 1);
+    std::string out;
+    out.reserve(kChunkBytes + kChunkBytes / 16);
+    SheetXml xml(sheet, numbers, out);
+    xml.write_head(active, bold);
+    const auto give = [&] {
+        sink(out);
+        out.clear();
+    };
+    for (std::size_t begin = 0; begin < sheet.rows->size(); begin += kRowsPerProgress) {
+        report_progress(progress, done, total);
+        const std::size_t end = std::min(sheet.rows->size(), begin + kRowsPerProgress);
+        xml.write_rows(begin, end, give);
+        done += end - begin;
+    }
+    xml.write_tail();
+    give();
 }
+
+namespace {
+
+// The rows of one slice: as many as take about kSliceBoundBytes by the sheet's bound.
+std::size_t slice_rows(const WorkbookSheet& layout) {
+    const std::uint64_t rows = std::max<std::uint64_t>(layout.rows->size(), 1);
+    const std::uint64_t bound =
+        rows * (kRowMarkupBytes + layout.headers.size() * kCellMarkupBytes) +
+        layout.text_xml_bytes_bound;
+    const std::uint64_t per_row = std::max<std::uint64_t>(bound / rows, 1);
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(kSliceBoundBytes / per_row, 1, kMostSliceRows));
+}
+
+// Writes one sheet's XML as the raw deflate data of the zip member begun for it: slices of its
+// rows written and compressed side by side, joined in order. Adds the rows written to done.
+void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleTable& styles,
+                 Progress& progress, std::uint64_t& done, std::uint64_t total, unsigned threads) {
+    const int bold = styles.index_of(CellStyle{.bold = true});
+    const SheetStyles numbers(*sheet.rows, sheet.headers.size(), styles, threads);
+    check_stop(progress);
+    // Declared after what its makers read, so that its threads end before those go.
+    ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
+    // The data rows of each piece added, and how many of the pieces are counted in done (the
+    // stream's own last piece, which finish adds, has none).
+    std::vector<std::size_t> piece_rows;
+    std::size_t counted = 0;
+    const auto count_written = [&] {
+        while (counted < std::min(deflate.pieces_written(), piece_rows.size())) {
+            done += piece_rows[counted++];
+        }
+        report_progress(progress, done, total);
+    };
+    std::string part;
+    SheetXml(sheet, numbers, part).write_head(active, bold);
+    deflate.add(part);
+    piece_rows.push_back(0);
+    const std::size_t rows = sheet.rows->size();
+    const std::size_t step = slice_rows(sheet);
+    for (std::size_t begin = 0; begin < rows; begin += step) {
+        const std::size_t end = std::min(rows, begin + step);
+        deflate.add([&sheet, &numbers, begin, end](DeflatePiece& piece) {
+            SheetXml(sheet, numbers, piece.text()).write_rows(begin, end, [&] {
+                piece.compress_if_full();
+            });
+        });
+        piece_rows.push_back(end - begin);
+        count_written();
+    }
+    SheetXml(sheet, numbers, part).write_tail();
+    deflate.add(part);
+    piece_rows.push_back(0);
+    deflate.finish();
+    count_written();
+    zip.end_raw_part(deflate.crc(), deflate.size());
+}
+
+}  // namespace
 
 void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads) {
@@ -367,12 +435,7 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
                            may_exceed_zip32(sheets[i]));
-        ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
-        write_sheet_xml(
-            sheets[i], i == 0, styles, [&](std::string& xml) { deflate.add(xml); }, progress, done,
-            total);
-        deflate.finish();
-        zip.end_raw_part(deflate.crc(), deflate.size());
+        write_sheet(zip, sheets[i], i == 0, styles, progress, done, total, threads);
     }
     zip.add_part("xl/workbook.xml", workbook_xml(outlines));
     zip.add_part("xl/theme/theme1.xml", kThemeXml);

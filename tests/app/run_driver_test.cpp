@@ -542,7 +542,11 @@ TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
     }
 }
 
-TEST_F(RunDriverTest, EveryStageReportsItsProgressUpToTheWhole) {
+TEST_F(RunDriverTest, EveryStageReportsItsProgressFromZeroUpToTheWhole) {
+    std::map<std::string, std::uint64_t, std::less<>> first;
+    view.during_progress = [&first](std::string_view stage, std::uint64_t done) {
+        first.emplace(std::string(stage), done);
+    };
     ASSERT_EQ(run().result, RunOutcome::Kind::completed);
     for (const char* stage :
          {"Reading main workbook", "Reading stock pile", "Matching sets", "Writing report"}) {
@@ -551,6 +555,7 @@ TEST_F(RunDriverTest, EveryStageReportsItsProgressUpToTheWhole) {
         ASSERT_NE(it, view.progress.end());
         EXPECT_GT(it->second.second, 0u);
         EXPECT_EQ(it->second.first, it->second.second);
+        EXPECT_EQ(first.at(stage), 0u);
     }
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/rma_box.h"
@@ -146,9 +149,33 @@ TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
 // The report order read straight from its rule, against which the sort on keys copied out of
 // the entries is checked on mixed inputs in no particular order.
 TEST(ReportSort, AgreesWithAStableSortByTheRuleOnMixedEntries) {
-    const std::vector<CellValue> pallets = {N(7),   N(-0.0), N(0),     N(2.5),  T("7"),  T(""),
-                                            T("a"), T("B"),  D(7),     D(1.5),  B(true), B(false),
-                                            E(),    T("P1"), N(1e300), T("P10")};
+    // Texts that share their first 8 or 16 bytes, or differ only in trailing NUL bytes, which
+    // the keys' prefixes cannot tell apart.
+    const std::string sixteen = "PALLET-0000-0001";
+    const std::vector<CellValue> pallets = {N(7),
+                                            N(-0.0),
+                                            N(0),
+                                            N(2.5),
+                                            T("7"),
+                                            T(""),
+                                            T("a"),
+                                            T("B"),
+                                            D(7),
+                                            D(1.5),
+                                            B(true),
+                                            B(false),
+                                            E(),
+                                            T("P1"),
+                                            N(1e300),
+                                            T("P10"),
+                                            T(sixteen),
+                                            T(sixteen + "0"),
+                                            T(sixteen + "-B"),
+                                            T("PALLET-0"),
+                                            T("PALLET-00"),
+                                            T(std::string("P1\0", 3)),
+                                            T(std::string("P1\0\0", 4)),
+                                            T(sixteen + std::string("\0", 1))};
     const std::vector<std::string> articles = {"20", "100", "", "A", "20b", "Z"};
     const std::vector<std::string> boxes = {"1/3", "2/3", "10/12", "x/3", "3/3", "02/3"};
     std::uint32_t seed = 12345;
@@ -335,6 +362,58 @@ TEST(HelperColumns, StockLocationsAndMissingNotes) {
         "'P4 | D | 1/1 | COMPLETE_SET |  |  | ",
     };
     EXPECT_EQ(shown(entries), expected);
+}
+
+// Records the build's progress and asks for a stop once it reports `stop_at` units done.
+class RecordingProgress final : public Progress {
+  public:
+    explicit RecordingProgress(std::uint64_t stop_at) : stop_at_(stop_at) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        reports.emplace_back(done, total);
+        if (done >= stop_at_) {
+            stop_ = true;
+        }
+    }
+    // Threads of the build ask too.
+    bool stop_requested() const override { return stop_; }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+
+  private:
+    std::uint64_t stop_at_;
+    std::atomic<bool> stop_{false};
+};
+
+// A big build starts its progress at 0, goes forward to the whole, and a stop asked for at
+// any of its progress points unwinds it as a stop, with no report after the stop.
+TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string article = "A" + std::to_string(i % 4000);
+        entries.push_back(i % 5 == 0
+                              ? stock(article, "2/3", "L")
+                              : entry(T("P" + std::to_string(i % 97)), article,
+                                      i % 2 == 0 ? "1/3" : "3/3", S::COMPLETE_SET_SPLIT_PALLETS));
+    }
+    RecordingProgress whole(std::numeric_limits<std::uint64_t>::max());
+    const ReportRows rows(entries, {}, whole);
+    ASSERT_GT(whole.reports.size(), 10u);
+    EXPECT_EQ(whole.reports.front().first, 0u);
+    EXPECT_EQ(whole.reports.back().first, whole.reports.back().second);
+    for (std::size_t k = 1; k < whole.reports.size(); ++k) {
+        EXPECT_GE(whole.reports[k].first, whole.reports[k - 1].first);
+    }
+
+    for (const auto& [done, total] : whole.reports) {
+        SCOPED_TRACE(done);
+        RecordingProgress stop(done);
+        EXPECT_THROW(ReportRows(entries, {}, stop), Stopped);
+        ASSERT_FALSE(stop.reports.empty());
+        EXPECT_GE(stop.reports.back().first, done);
+        for (std::size_t k = 0; k + 1 < stop.reports.size(); ++k) {
+            EXPECT_LT(stop.reports[k].first, done);
+        }
+    }
 }
 
 TEST(ReportRows, OnlyStockBoxesGiveNoRows) {

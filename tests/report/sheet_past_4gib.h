@@ -25,7 +25,7 @@ class WideRows final : public SheetRows {
     WideRows(std::size_t count, std::string_view text) : count_(count), text_(text) {}
     std::size_t size() const override { return count_; }
     void row(std::size_t, std::vector<SheetCell>& cells,
-             std::optional<std::uint32_t>& fill) override {
+             std::optional<std::uint32_t>& fill) const override {
         for (SheetCell& cell : cells) {
             cell = {SheetCell::Kind::text, 0, text_};
         }

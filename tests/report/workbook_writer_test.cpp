@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -35,7 +36,8 @@ class ListedRows final : public SheetRows {
   public:
     explicit ListedRows(std::vector<std::vector<SheetCell>> rows) : rows_(std::move(rows)) {}
     std::size_t size() const override { return rows_.size(); }
-    void row(std::size_t i, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+    void row(std::size_t i, std::vector<SheetCell>& cells,
+             std::optional<std::uint32_t>&) const override {
         cells = rows_[i];
     }
 
@@ -94,6 +96,25 @@ std::vector<part_entry> many_entries() {
     return entries;
 }
 
+// Rows whose fills and date-time pallets first show far into the sheet, in many slices, so
+// that slices written side by side must still number the styles in the order of first use.
+std::vector<part_entry> late_style_entries() {
+    std::vector<part_entry> entries;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string article = "L" + std::to_string(i % 1000);
+        if (i < 30000) {
+            entries.push_back(make_entry(N(i), article, "1/1", S::SINGLE_PART));
+        } else if (i < 35000) {
+            entries.push_back(make_entry(D(40000 + i % 50), article, "1/2", S::INCOMPLETE_SET));
+        } else {
+            entries.push_back(make_entry(i % 2 == 0 ? B(i % 4 == 0) : T("P" + std::to_string(i)),
+                                         article, "1/1",
+                                         i % 3 == 0 ? S::COMPLETE_SET : S::SINGLE_PART));
+        }
+    }
+    return entries;
+}
+
 void expect_same_parts(const std::string& ours, const std::string& reference) {
     test::expect_strict_zip(ours);
     auto a = test::package_parts(ours);
@@ -137,7 +158,9 @@ TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
                           Case{"texts to cut, clean and escape", awkward_entries(), 1},
                           Case{"many chunks, one thread", many_entries(), 1},
                           Case{"many chunks, two threads", many_entries(), 2},
-                          Case{"many chunks, eight threads", many_entries(), 8}}) {
+                          Case{"many chunks, eight threads", many_entries(), 8},
+                          Case{"styles first used late, one thread", late_style_entries(), 1},
+                          Case{"styles first used late, eight threads", late_style_entries(), 8}}) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const ReportRows rows(c.entries);
@@ -310,18 +333,63 @@ TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
     EXPECT_THROW(PalletViewSheet(rows, stop, 5), Stopped);
 }
 
-TEST(WorkbookWriter, StopWhileMeasuringOrWritingLeavesNothing) {
+// Asks for a stop once the progress reaches a number of units; threads may ask too.
+class StopAtUnits final : public Progress {
+  public:
+    explicit StopAtUnits(std::uint64_t units) : units_(units) {}
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        EXPECT_LE(done, total);
+        EXPECT_GE(done, last_);
+        last_ = done;
+        if (done >= units_) {
+            stop_ = true;
+        }
+    }
+    bool stop_requested() const override { return stop_; }
+
+  private:
+    std::uint64_t units_;
+    std::uint64_t last_ = 0;
+    std::atomic<bool> stop_{false};
+};
+
+TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
     const std::vector<part_entry> entries = many_entries();
-    for (const int n : {1, 5, 9, 12, 20}) {
-        SCOPED_TRACE(n);
+    // The stage counts one unit per entry for the rows build, then one per row measured and
+    // one per row written.
+    const std::uint64_t n = entries.size();
+    for (const std::uint64_t units :
+         {std::uint64_t{0}, n / 2, n, n + 1, n + n / 2, 2 * n, 2 * n + n / 2, 3 * n - 1}) {
+        SCOPED_TRACE(units);
         test::TempDir dir;
         std::ostringstream out, err;
-        StopAt stop(n);
+        StopAtUnits stop(units);
         EXPECT_THROW(create_pallet_report(entries, dir.path().string(), out, err, stop), Stopped);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), "");
         EXPECT_TRUE(test::files_in(dir.path()).empty());
     }
+}
+
+// Asks for a stop once the whole stage has been reported done, after the writer's own check.
+class StopAfterTheLastRow final : public Progress {
+  public:
+    void advance(std::uint64_t done, std::uint64_t total) override { ended_ = done == total; }
+    bool stop_requested() const override { return ended_ && ++checks_ > 1; }
+
+  private:
+    bool ended_ = false;
+    mutable int checks_ = 0;
+};
+
+TEST(WorkbookWriter, StopWhileTheReportIsFlushedLeavesNothing) {
+    const std::vector<part_entry> entries = mixed_entries();
+    test::TempDir dir;
+    std::ostringstream out, err;
+    StopAfterTheLastRow stop;
+    EXPECT_THROW(create_pallet_report(entries, dir.path().string(), out, err, stop), Stopped);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(test::files_in(dir.path()).empty());
 }
 
 }  // namespace

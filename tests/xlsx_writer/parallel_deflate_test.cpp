@@ -7,6 +7,9 @@
 
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace yov {
 namespace {
@@ -72,6 +75,63 @@ TEST(ParallelDeflate, JoinedChunksInflateToTheInput) {
         EXPECT_EQ(deflate.size(), input.size());
         EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
                                        static_cast<uInt>(input.size())));
+    }
+}
+
+// Pieces made on the compressing threads, each compressed in parts as it grows past a
+// megabyte, join with ready pieces in the order they were added.
+TEST(ParallelDeflate, PiecesMadeOnTheThreadsJoinInOrder) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        const std::string input = sample(9000000, threads);
+        // Pieces of 0, 1 and up to 3 MB, every third one given ready.
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        for (std::size_t at = 0, k = 0; at < input.size(); ++k) {
+            const std::size_t size = std::min(input.size() - at, (k * 700001) % 3000000);
+            pieces.emplace_back(at, size);
+            at += size;
+        }
+        std::string compressed;
+        ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const auto [at, size] = pieces[k];
+            if (k % 3 == 2) {
+                std::string ready = input.substr(at, size);
+                deflate.add(ready);
+            } else {
+                deflate.add([&input, at, size](DeflatePiece& piece) {
+                    for (std::size_t i = at; i < at + size; i += 1000) {
+                        piece.text().append(input, i, std::min<std::size_t>(1000, at + size - i));
+                        piece.compress_if_full();
+                    }
+                });
+            }
+            EXPECT_LE(deflate.pieces_written(), k + 1);
+        }
+        deflate.finish();
+        EXPECT_EQ(inflate_raw(compressed), input);
+        EXPECT_EQ(deflate.size(), input.size());
+        EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                       static_cast<uInt>(input.size())));
+        EXPECT_GE(deflate.pieces_written(), pieces.size());
+    }
+}
+
+TEST(ParallelDeflate, FailingMakerStopsTheStream) {
+    for (const unsigned threads : {1u, 4u}) {
+        ParallelDeflate deflate(threads, [](std::string_view) {});
+        const auto write_all = [&] {
+            for (int i = 0; i < 40; ++i) {
+                deflate.add([i](DeflatePiece& piece) {
+                    piece.text() = sample(100000, static_cast<unsigned>(i));
+                    if (i == 5) {
+                        throw std::runtime_error("no row");
+                    }
+                });
+            }
+            deflate.finish();
+        };
+        EXPECT_THROW(write_all(), std::runtime_error) << threads;
     }
 }
 

@@ -102,7 +102,8 @@ class OneTextRows final : public SheetRows {
   public:
     explicit OneTextRows(std::string_view text) : text_(text) {}
     std::size_t size() const override { return 1; }
-    void row(std::size_t, std::vector<SheetCell>& cells, std::optional<std::uint32_t>&) override {
+    void row(std::size_t, std::vector<SheetCell>& cells,
+             std::optional<std::uint32_t>&) const override {
         cells[0] = {SheetCell::Kind::text, 0, text_};
     }
 

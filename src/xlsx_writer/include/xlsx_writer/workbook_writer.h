@@ -42,15 +42,16 @@ struct SheetCell {
 // The cell of a value, its kind kept; the text stays the value's.
 SheetCell sheet_cell(const CellValue& value);
 
-// The data rows of one sheet, asked for once each, in order, from one thread.
+// The data rows of one sheet. The writer asks for each row more than once, for slices of rows
+// on several threads at once.
 class SheetRows {
   public:
     virtual ~SheetRows() = default;
     virtual std::size_t size() const = 0;
     // Sets one cell per column for data row i and its fill (0xRRGGBB), if any; the texts stay
-    // valid until the next call.
+    // valid until the next call on the same thread. Safe to call from several threads at once.
     virtual void row(std::size_t i, std::vector<SheetCell>& cells,
-                     std::optional<std::uint32_t>& fill) = 0;
+                     std::optional<std::uint32_t>& fill) const = 0;
 };
 
 // A sheet with a bold, frozen header row and an autofilter over the header and all data rows.
@@ -58,7 +59,7 @@ struct WorkbookSheet {
     std::string name;
     std::vector<std::string> headers;
     std::vector<double> widths;  // in characters, one per column
-    SheetRows* rows = nullptr;
+    const SheetRows* rows = nullptr;
     // No fewer bytes than the texts of the data rows take in the sheet (cell_xml_bytes_bound
     // of each). A sheet whose bound passes 4 GiB keeps room for zip64 sizes in its local
     // header; only a sheet that does pass 4 GiB uses the zip64 extension.
@@ -70,9 +71,9 @@ struct WorkbookSheet {
 std::uint64_t cell_xml_bytes_bound(std::string_view text);
 
 // Writes the workbook of the sheets as the new file path, the first sheet active, each sheet's
-// XML compressed on up to `threads` threads. Reports the data rows written to progress and
-// throws Stopped when a stop is requested; throws Error with the reason on any failure. Either
-// may leave a partial file at path for the caller to remove.
+// XML written and compressed in slices of rows on up to `threads` threads. Reports the data rows
+// written to progress and throws Stopped when a stop is requested; throws Error with the reason on
+// any failure. Either may leave a partial file at path for the caller to remove.
 void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesystem::path& path,
                     Progress& progress, unsigned threads);
 
