@@ -21,7 +21,7 @@ for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserMode
         exit 1
     fi
 done
-if ! x86_64-w64-mingw32-nm "$object" | grep -q "_isatty"; then
+if ! grep -q "_isatty" <<<"$imports"; then
     echo "platform.cpp does not call _isatty when built for Windows" >&2
     exit 1
 fi
@@ -29,8 +29,11 @@ fi
 report_object="$out/report_file.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
     -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include -c src/report/report_file.cpp -o "$report_object"
+# The symbols are read whole first: grep -q stops reading early, and under pipefail nm's
+# broken pipe would count as a missing call.
+report_imports=$(x86_64-w64-mingw32-nm "$report_object")
 for function in MoveFileExW FlushFileBuffers; do
-    if ! x86_64-w64-mingw32-nm "$report_object" | grep -q "__imp_${function}\$"; then
+    if ! grep -q "__imp_${function}\$" <<<"$report_imports"; then
         echo "report_file.cpp does not call ${function} when built for Windows" >&2
         exit 1
     fi
