@@ -23,7 +23,8 @@ test: build
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
-# The run driver and the window tests under ThreadSanitizer: the worker thread's hand-over.
+# The run driver, window and report writer tests under ThreadSanitizer: the worker thread's
+# hand-over, and the report rows, sort and deflate threads.
 test-tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
