@@ -64,13 +64,13 @@ TEST(WindowsConsole, CtrlCWhileWritingLeavesNothingAndExits130) {
     test::write_xlsx(big, rows);
     const fs::path reports = dir.path() / "reports";
 
-    test::ProcessSpec spec;
-    spec.program = YOV_ANALYZE;
-    spec.args = {big, "--out", reports.string()};
-    spec.out = dir.path() / "out";
-    spec.err = dir.path() / "err";
-    spec.own_console = true;
-    test::Process run(spec);
+    test::ProcessLaunch launch;
+    launch.program = YOV_ANALYZE;
+    launch.args = {big, "--out", reports.string()};
+    launch.out = dir.path() / "out";
+    launch.err = dir.path() / "err";
+    launch.own_console = true;
+    test::Process run(launch);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool writing = false;
     while (!writing && !run.exited() && std::chrono::steady_clock::now() < give_up) {
@@ -83,19 +83,19 @@ TEST(WindowsConsole, CtrlCWhileWritingLeavesNothingAndExits130) {
 
     EXPECT_EQ(run.wait(), 130);
     EXPECT_THAT(files_in(reports), IsEmpty());
-    EXPECT_THAT(read_all(spec.err), IsEmpty());
-    EXPECT_THAT(read_all(spec.out), Not(HasSubstr("PalletView.xlsx")));
+    EXPECT_THAT(read_all(launch.err), IsEmpty());
+    EXPECT_THAT(read_all(launch.out), Not(HasSubstr("PalletView.xlsx")));
 }
 
 TEST(WindowsConsole, LinesEndInCrLf) {
     test::TempDir dir;
-    test::ProcessSpec spec;
-    spec.program = YOV_ANALYZE;
-    spec.args = {"--version"};
-    spec.out = dir.path() / "out";
-    test::Process run(spec);
+    test::ProcessLaunch launch;
+    launch.program = YOV_ANALYZE;
+    launch.args = {"--version"};
+    launch.out = dir.path() / "out";
+    test::Process run(launch);
     EXPECT_EQ(run.wait(), 0);
-    const std::string out = read_all(spec.out);
+    const std::string out = read_all(launch.out);
     EXPECT_THAT(out, ::testing::StartsWith("yov-analyze (PalletView) "));
     EXPECT_THAT(out, ::testing::EndsWith("\r\n"));
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";

@@ -70,12 +70,12 @@ TEST_F(ConcurrentRunsTest, RunsStartedTogetherKeepEveryReport) {
     constexpr int kRuns = 8;
     std::vector<std::unique_ptr<test::Process>> runs;
     for (int i = 0; i < kRuns; ++i) {
-        test::ProcessSpec spec;
-        spec.program = YOV_ANALYZE;
-        spec.args = {main_path, "--out", reports.string()};
-        spec.out = dir.file(numbered("out", i));
-        spec.err = dir.file(numbered("err", i));
-        runs.push_back(std::make_unique<test::Process>(spec));
+        test::ProcessLaunch launch;
+        launch.program = YOV_ANALYZE;
+        launch.args = {main_path, "--out", reports.string()};
+        launch.out = dir.file(numbered("out", i));
+        launch.err = dir.file(numbered("err", i));
+        runs.push_back(std::make_unique<test::Process>(launch));
     }
     std::set<std::string> named;
     for (int i = 0; i < kRuns; ++i) {

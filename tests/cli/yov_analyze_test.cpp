@@ -151,12 +151,12 @@ class YovAnalyzeTest : public ::testing::Test {
     // Runs the tool from the test's folder, with HOME pointing into it; a run that hangs ends
     // after a minute with 124.
     run_result analyze(const std::vector<std::string>& args) const {
-        test::ProcessSpec spec;
-        spec.program = YOV_ANALYZE;
-        spec.args = args;
-        spec.folder = dir.path();
-        spec.environment = {{"HOME", home.string()}};
-        return test::run_process(spec, dir.path());
+        test::ProcessLaunch launch;
+        launch.program = YOV_ANALYZE;
+        launch.args = args;
+        launch.folder = dir.path();
+        launch.environment = {{"HOME", home.string()}};
+        return test::run_process(launch, dir.path());
     }
 
     test::TempDir dir;
@@ -440,11 +440,11 @@ TEST_F(YovAnalyzeTest, FoldersAndFilesWithNonAsciiNamesWork) {
     const fs::path folder = dir.path() / path_from_utf8("Lager Zürich ✓");
     fs::create_directory(folder);
     fs::copy_file(main_path, folder / path_from_utf8("Bestand Ärger ✓.xlsx"));
-    test::ProcessSpec spec;
-    spec.program = YOV_ANALYZE;
-    spec.args = {"Bestand Ärger ✓.xlsx", "--stock", stock_path, "--out", path_to_utf8(folder)};
-    spec.folder = folder;
-    const run_result r = test::run_process(spec, dir.path());
+    test::ProcessLaunch launch;
+    launch.program = YOV_ANALYZE;
+    launch.args = {"Bestand Ärger ✓.xlsx", "--stock", stock_path, "--out", path_to_utf8(folder)};
+    launch.folder = folder;
+    const run_result r = test::run_process(launch, dir.path());
 
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\n📁 File saved to: " + path_to_utf8(folder) + "\n"));

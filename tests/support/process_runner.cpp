@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail_start(const ProcessSpec& spec, const std::string& reason) {
-    ADD_FAILURE() << "cannot start " << spec.program.string() << ": " << reason;
-    throw std::runtime_error("cannot start " + spec.program.string());
+[[noreturn]] void fail_start(const ProcessLaunch& launch, const std::string& reason) {
+    ADD_FAILURE() << "cannot start " << launch.program.string() << ": " << reason;
+    throw std::runtime_error("cannot start " + launch.program.string());
 }
 
 std::string read_all(const fs::path& path) {
@@ -71,7 +71,7 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
     line += L'"';
 }
 
-// This process's environment with the spec's variables set over it, as CreateProcessW takes it.
+// This process's environment with the launch's variables set over it, as CreateProcessW takes it.
 std::wstring environment_block(const std::map<std::string, std::string>& overrides) {
     std::map<std::wstring, std::wstring> variables;
     wchar_t* strings = GetEnvironmentStringsW();
@@ -114,35 +114,35 @@ HANDLE inheritable_file(const fs::path& path, DWORD standard) {
 
 #ifdef _WIN32
 
-Process::Process(const ProcessSpec& spec) {
-    const fs::path program = fs::absolute(spec.program);
+Process::Process(const ProcessLaunch& launch) {
+    const fs::path program = fs::absolute(launch.program);
     std::wstring line;
     append_quoted(line, program.wstring());
-    for (const std::string& arg : spec.args) {
+    for (const std::string& arg : launch.args) {
         line += L' ';
         append_quoted(line, wide(arg));
     }
-    std::wstring environment = environment_block(spec.environment);
+    std::wstring environment = environment_block(launch.environment);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = inheritable_file(spec.out, STD_OUTPUT_HANDLE);
-    startup.hStdError = inheritable_file(spec.err, STD_ERROR_HANDLE);
-    const std::wstring folder = spec.folder.empty() ? std::wstring() : spec.folder.wstring();
+    startup.hStdOutput = inheritable_file(launch.out, STD_OUTPUT_HANDLE);
+    startup.hStdError = inheritable_file(launch.err, STD_ERROR_HANDLE);
+    const std::wstring folder = launch.folder.empty() ? std::wstring() : launch.folder.wstring();
     PROCESS_INFORMATION started{};
     // A group or a console of its own, so that a console event sent to it reaches no test.
-    const DWORD console = spec.own_console ? CREATE_NEW_CONSOLE : CREATE_NEW_PROCESS_GROUP;
+    const DWORD console = launch.own_console ? CREATE_NEW_CONSOLE : CREATE_NEW_PROCESS_GROUP;
     const BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                    CREATE_UNICODE_ENVIRONMENT | console, environment.data(),
                                    folder.empty() ? nullptr : folder.c_str(), &startup, &started);
     const DWORD error = GetLastError();
-    if (!spec.out.empty())
+    if (!launch.out.empty())
         CloseHandle(startup.hStdOutput);
-    if (!spec.err.empty())
+    if (!launch.err.empty())
         CloseHandle(startup.hStdError);
     if (!ok)
-        fail_start(spec, "CreateProcessW failed with error " + std::to_string(error));
+        fail_start(launch, "CreateProcessW failed with error " + std::to_string(error));
     CloseHandle(started.hThread);
     handle_ = started.hProcess;
     id_ = started.dwProcessId;
@@ -174,23 +174,23 @@ bool Process::exited() {
 
 #else
 
-Process::Process(const ProcessSpec& spec) {
+Process::Process(const ProcessLaunch& launch) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!spec.folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.folder.c_str());
+    if (!launch.folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, launch.folder.c_str());
     // Opened after the change of folder: the paths are made absolute first.
-    const fs::path out = spec.out.empty() ? fs::path() : fs::absolute(spec.out);
-    const fs::path err = spec.err.empty() ? fs::path() : fs::absolute(spec.err);
+    const fs::path out = launch.out.empty() ? fs::path() : fs::absolute(launch.out);
+    const fs::path err = launch.err.empty() ? fs::path() : fs::absolute(launch.err);
     if (!out.empty())
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!err.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string program = fs::absolute(spec.program).string();
+    const std::string program = fs::absolute(launch.program).string();
     std::vector<std::string> words{program};
-    words.insert(words.end(), spec.args.begin(), spec.args.end());
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -198,10 +198,10 @@ Process::Process(const ProcessSpec& spec) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
-        if (!spec.environment.contains(text.substr(0, text.find('='))))
+        if (!launch.environment.contains(text.substr(0, text.find('='))))
             variables.push_back(text);
     }
-    for (const auto& [name, value] : spec.environment)
+    for (const auto& [name, value] : launch.environment)
         variables.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& variable : variables)
@@ -212,7 +212,7 @@ Process::Process(const ProcessSpec& spec) {
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
-        fail_start(spec, std::strerror(failed));
+        fail_start(launch, std::strerror(failed));
     id_ = static_cast<unsigned long>(pid);
 }
 
@@ -265,18 +265,18 @@ std::string text_lines(std::string written) {
 #endif
 }
 
-ProcessResult run_process(ProcessSpec spec, const fs::path& scratch) {
-    spec.out = scratch / "stdout.txt";
-    spec.err = scratch / "stderr.txt";
+ProcessResult run_process(ProcessLaunch launch, const fs::path& scratch) {
+    launch.out = scratch / "stdout.txt";
+    launch.err = scratch / "stderr.txt";
     ProcessResult result;
     {
-        Process process(spec);
+        Process process(launch);
         result.exit_code = process.wait();
     }
-    result.out = text_lines(read_all(spec.out));
-    result.err = text_lines(read_all(spec.err));
-    fs::remove(spec.out);
-    fs::remove(spec.err);
+    result.out = text_lines(read_all(launch.out));
+    result.err = text_lines(read_all(launch.err));
+    fs::remove(launch.out);
+    fs::remove(launch.err);
     return result;
 }
 

@@ -10,7 +10,7 @@
 // with their standard output and error in files.
 namespace yov::test {
 
-struct ProcessSpec {
+struct ProcessLaunch {
     std::filesystem::path program;
     std::vector<std::string> args;                   // after the program name, UTF-8
     std::filesystem::path folder;                    // where it runs; empty: this process's folder
@@ -24,7 +24,7 @@ struct ProcessSpec {
 class Process {
   public:
     // Starts it; fails the test (and throws) when it cannot.
-    explicit Process(const ProcessSpec& spec);
+    explicit Process(const ProcessLaunch& launch);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -50,9 +50,9 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs spec's program to its end (see Process::wait) with its output caught in files of
-// scratch, which are removed afterwards; spec.out and spec.err are ignored.
-ProcessResult run_process(ProcessSpec spec, const std::filesystem::path& scratch);
+// Runs launch's program to its end (see Process::wait) with its output caught in files of
+// scratch, which are removed afterwards; launch.out and launch.err are ignored.
+ProcessResult run_process(ProcessLaunch launch, const std::filesystem::path& scratch);
 
 // Text as written by a program in text mode: LF line ends on Linux, CRLF on Windows; gives it
 // with LF line ends.

@@ -49,7 +49,7 @@ void check(lxw_error err, const char* what) {
 
 }  // namespace
 
-void write_xlsx(const std::string& path, const std::vector<SheetSpec>& sheets) {
+void write_xlsx(const std::string& path, const std::vector<TestSheet>& sheets) {
     lxw_workbook* wb = workbook_new(path.c_str());
     if (wb == nullptr) {
         ADD_FAILURE() << "workbook_new failed for " << path;
@@ -93,7 +93,7 @@ void write_xlsx(const std::string& path, const std::vector<SheetSpec>& sheets) {
 
 void write_xlsx(const std::string& path, const std::vector<std::vector<CellValue>>& rows,
                 const std::string& sheet_name) {
-    write_xlsx(path, std::vector<SheetSpec>{SheetSpec{sheet_name, rows}});
+    write_xlsx(path, std::vector<TestSheet>{TestSheet{sheet_name, rows}});
 }
 
 void write_zip(const std::string& path,

@@ -26,14 +26,14 @@ class TempDir {
 
 // One sheet of a workbook written by write_xlsx: rows of cells from A1 on. An empty CellValue
 // leaves the cell out; a date-time is written as its serial with a date-time number format.
-struct SheetSpec {
+struct TestSheet {
     std::string name = "Sheet1";
     std::vector<std::vector<CellValue>> rows;
 };
 
 // Writes a workbook with libxlsxwriter, as a spreadsheet program writes one (shared strings).
 // Fails the test (and throws) when libxlsxwriter reports an error.
-void write_xlsx(const std::string& path, const std::vector<SheetSpec>& sheets);
+void write_xlsx(const std::string& path, const std::vector<TestSheet>& sheets);
 void write_xlsx(const std::string& path, const std::vector<std::vector<CellValue>>& rows,
                 const std::string& sheet_name = "Sheet1");
 
