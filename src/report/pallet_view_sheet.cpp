@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "side_by_side.h"
 #include "workbook/text_form.h"
 #include "xlsx_writer/workbook_writer.h"
 
@@ -20,9 +16,8 @@ namespace {
 constexpr std::array<const char*, 7> kHeaders = {
     "Pallet", "Artikelnr", "RMABox", "Status", "GetFromStock", "FindOtherParts", "ProblemInfo"};
 constexpr std::size_t kMaxColumnWidth = 60;
-constexpr std::size_t kRowsPerProgress = 4096;
-// Fewer rows than this are measured on one thread.
-constexpr std::size_t kRowsPerSlice = 65536;
+// Rows measured at a time, between two progress reports.
+constexpr std::size_t kRowsPerBlock = 4096;
 // The longest text form of a number, a date-time or a boolean cell.
 constexpr std::size_t kNumberTextBytes = 32;
 
@@ -97,16 +92,10 @@ struct Measures {
     }
 };
 
-// Measures rows [begin, end), calling tick with the rows measured so far every few thousand
-// rows; gives up when tick gives false.
-template <typename Tick>
-Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end,
-                      const Tick& tick) {
+// Measures rows [begin, end).
+Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end) {
     Measures m;
     for (std::size_t i = begin; i < end; ++i) {
-        if ((i - begin) % kRowsPerProgress == 0 && !tick(i - begin)) {
-            break;
-        }
         const part_entry& e = rows.entry(i);
         const std::string_view status = to_text(e.Status);
         const std::string& get_from_stock = rows.get_from_stock(i);
@@ -128,85 +117,28 @@ Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end
     return m;
 }
 
-// Measures the rows in slices side by side; this thread reports the progress of all, and a
-// stop or a failure ends every slice.
-Measures measure_in_slices(const ReportRows& rows, Progress& progress, std::size_t slices) {
-    std::vector<Measures> parts(slices);
-    std::vector<std::uint64_t> done(slices, 0);
-    std::exception_ptr failure;
-    bool stop = false;
-    std::size_t running = slices;
-    std::mutex mutex;
-    std::condition_variable finished;
-    const auto slice_begin = [&](std::size_t s) { return rows.size() * s / slices; };
-    const auto run_slice = [&](std::size_t s) {
-        try {
-            parts[s] = measure_rows(rows, slice_begin(s), slice_begin(s + 1), [&](std::size_t n) {
-                std::lock_guard lock(mutex);
-                done[s] = n;
-                return !stop;
-            });
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-    };
-    std::vector<std::thread> workers;
-    const auto join_all = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
-    };
-    try {
-        for (std::size_t s = 0; s < slices; ++s) {
-            workers.emplace_back(run_slice, s);
-        }
-        std::unique_lock lock(mutex);
-        while (running > 0 && !failure) {
-            finished.wait_for(lock, std::chrono::milliseconds(50));
-            std::uint64_t total = 0;
-            for (const std::uint64_t n : done) {
-                total += n;
-            }
-            lock.unlock();
-            report_progress(progress, total, rows.size());
-            lock.lock();
-        }
-    } catch (...) {
-        join_all();
-        throw;
-    }
-    join_all();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    Measures whole;
-    for (const Measures& part : parts) {
-        whole.add(part);
-    }
-    return whole;
-}
-
 // Each column as wide as its longest text, within bounds that keep the sheet readable, and
 // the bytes of all texts. The widths head the sheet, so they are measured before it is
 // written.
 void measure(const ReportRows& rows, WorkbookSheet& layout, Progress& progress, unsigned threads) {
-    const std::size_t slices = std::clamp<std::size_t>(rows.size() / kRowsPerSlice, 1, threads);
-    Measures whole = slices == 1 ? measure_rows(rows, 0, rows.size(),
-                                                [&](std::size_t n) {
-                                                    report_progress(progress, n, rows.size());
-                                                    return true;
-                                                })
-                                 : measure_in_slices(rows, progress, slices);
+    // Blocks of rows measured side by side; this thread reports the progress of all, and its
+    // stop or any failure ends every block.
+    const std::size_t blocks = (rows.size() + kRowsPerBlock - 1) / kRowsPerBlock;
+    std::vector<Measures> parts(blocks);
+    run_side_by_side(
+        blocks, 1, threads,
+        [&](std::size_t b) {
+            parts[b] = measure_rows(rows, b * kRowsPerBlock,
+                                    std::min(rows.size(), (b + 1) * kRowsPerBlock));
+        },
+        [&](std::size_t done) {
+            report_progress(progress, std::min(rows.size(), done * kRowsPerBlock), rows.size());
+        },
+        [] { return false; });
+    Measures whole;
+    for (const Measures& part : parts) {
+        whole.add(part);
+    }
     report_progress(progress, rows.size(), rows.size());
     for (std::size_t col = 0; col < kHeaders.size(); ++col) {
         whole.widen(col, std::strlen(kHeaders[col]));
