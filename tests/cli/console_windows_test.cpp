@@ -19,27 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::files_in;
+using test::has_temporary_file;
+using test::numbered;
 using test::read_all;
 using test::T;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// prefix followed by the number; appended, since GCC 12 warns falsely (-Wrestrict) on
-// "text" + std::to_string(n).
-std::string numbered(std::string prefix, long number) {
-    prefix += std::to_string(number);
-    return prefix;
-}
-
-bool has_temporary_file(const fs::path& folder) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().starts_with(".~"))
-            return true;
-    }
-    return false;
-}
 
 // Ctrl+C as a console sends it: to every process of the run's console, this one ignoring it.
 bool press_ctrl_c(const test::Process& run) {

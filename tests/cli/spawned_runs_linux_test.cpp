@@ -27,20 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::files_in;
-using test::lines_of;
+using test::has_temporary_file;
+using test::numbered;
 using test::read_all;
 using test::T;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-// prefix followed by the number; appended, since GCC 12 warns falsely (-Wrestrict) on
-// "text" + std::to_string(n).
-std::string numbered(std::string prefix, long number) {
-    prefix += std::to_string(number);
-    return prefix;
-}
 
 // Starts the tool with its standard output and error going to the files (or devices) given.
 pid_t start_tool(const std::vector<std::string>& args, const std::string& out,
@@ -85,23 +79,9 @@ bool holds_open(pid_t pid, const fs::path& file) {
     return false;
 }
 
-bool has_temporary_file(const fs::path& folder) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().starts_with(".~"))
-            return true;
-    }
-    return false;
-}
-
 class SpawnedRunsTest : public ::testing::Test {
   protected:
-    SpawnedRunsTest() {
-        test::write_xlsx(main_path, {{T("Pallet"), T("Artikelnr"), T("RMA Box")},
-                                     {T("P1"), T("A"), T("1/2")},
-                                     {T("P2"), T("A"), T("2/2")},
-                                     {T("P2"), T("C"), T("1/1")}});
-    }
+    SpawnedRunsTest() { test::write_split_set_inventory(main_path); }
 
     test::TempDir dir;
     const std::string main_path = dir.file("inventory.xlsx");

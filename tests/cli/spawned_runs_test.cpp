@@ -19,16 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::files_in;
 using test::lines_of;
+using test::numbered;
 using test::read_all;
-using test::T;
 using ::testing::IsEmpty;
-
-// prefix followed by the number; appended, since GCC 12 warns falsely (-Wrestrict) on
-// "text" + std::to_string(n).
-std::string numbered(std::string prefix, long number) {
-    prefix += std::to_string(number);
-    return prefix;
-}
 
 std::tm local_time(std::time_t t) {
     std::tm local{};
@@ -42,12 +35,7 @@ std::tm local_time(std::time_t t) {
 
 class ConcurrentRunsTest : public ::testing::Test {
   protected:
-    ConcurrentRunsTest() {
-        test::write_xlsx(main_path, {{T("Pallet"), T("Artikelnr"), T("RMA Box")},
-                                     {T("P1"), T("A"), T("1/2")},
-                                     {T("P2"), T("A"), T("2/2")},
-                                     {T("P2"), T("C"), T("1/1")}});
-    }
+    ConcurrentRunsTest() { test::write_split_set_inventory(main_path); }
 
     test::TempDir dir;
     const std::string main_path = dir.file("inventory.xlsx");

@@ -10,6 +10,7 @@
 #include "pallet_view_sheet.h"
 #include "report/pallet_report.h"
 #include "report_rows.h"
+#include "sheet_past_4gib.h"
 #include "strict_zip.h"
 #include "test_files.h"
 #include "xlsx_writer/workbook_writer.h"
@@ -104,9 +105,7 @@ TEST(LibreOffice, OpensTheReportsWithTheirContent) {
     const PalletViewSheet pallet_view(rows, no_progress());
     write_workbook({pallet_view.sheet(), pallet_view.sheet()}, dir.path() / "two_sheets.xlsx",
                    no_progress(), 2);
-    WorkbookSheet huge = pallet_view.sheet();
-    huge.text_xml_bytes_bound = std::uint64_t{5} << 30;
-    write_workbook({huge}, dir.path() / "padded.xlsx", no_progress(), 2);
+    test::write_with_zip64_room(pallet_view.sheet(), dir.path() / "padded.xlsx");
 
     for (const char* name : {"report.xlsx", "two_sheets.xlsx", "padded.xlsx"}) {
         test::expect_strict_zip((dir.path() / name).string());

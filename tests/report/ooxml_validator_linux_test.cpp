@@ -110,9 +110,7 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
     const auto entries = test::inventory_entries(dir.file("german.csv"), "", skipped);
     const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
-    WorkbookSheet padded = pallet_view.sheet();
-    padded.text_xml_bytes_bound = std::uint64_t{5} << 30;
-    write_workbook({padded}, dir.path() / "padded.xlsx", no_progress(), 2);
+    test::write_with_zip64_room(pallet_view.sheet(), dir.path() / "padded.xlsx");
     reports.push_back(dir.file("padded.xlsx"));
 
     for (const std::string& report : reports) {

@@ -11,8 +11,15 @@
 #include "xlsx_writer/workbook_writer.h"
 
 // A workbook whose one sheet passes 4 GiB of XML (4.3 GB, a few MB on disk), for the tests that
-// run only when YOV_TEST_PAST_4GIB is set.
+// run only when YOV_TEST_PAST_4GIB is set; and small sheets written as if they might.
 namespace yov::test {
+
+// Writes the workbook of the sheet as the new file path with its bound put past 4 GiB, so that
+// its local header keeps room for zip64 sizes that the sheet then does not need.
+inline void write_with_zip64_room(WorkbookSheet sheet, const std::filesystem::path& path) {
+    sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
+    write_workbook({sheet}, path, no_progress(), 2);
+}
 
 inline bool past_4gib_asked_for() {
     return std::getenv("YOV_TEST_PAST_4GIB") != nullptr;

@@ -88,9 +88,7 @@ TEST(ReportZipLayout, SheetThatMayPass4GiBKeepsPaddingWhileItStaysBelow) {
     const auto entries = test::inventory_entries(dir.file("inventory.csv"), "", skipped);
     const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
-    WorkbookSheet sheet = pallet_view.sheet();
-    sheet.text_xml_bytes_bound = std::uint64_t{5} << 30;
-    write_workbook({sheet}, dir.path() / "padded.xlsx", no_progress(), 2);
+    test::write_with_zip64_room(pallet_view.sheet(), dir.path() / "padded.xlsx");
 
 #ifndef _WIN32  // openpyxl reads the file
     const auto book = test::inspect_xlsx(dir.file("padded.xlsx"));
