@@ -6,137 +6,172 @@
 
 namespace yov {
 
+namespace {
+
+[[noreturn]] void fail_field_too_long(std::uint64_t line, std::uint64_t limit) {
+    throw Error("The field that begins on line " + std::to_string(line + 1) +
+                " is too long (more than " + std::to_string(limit) + " bytes)");
+}
+
+[[noreturn]] void fail_too_many_columns(std::uint64_t line) {
+    throw Error("Line " + std::to_string(line + 1) + " has more than " +
+                std::to_string(kMaxSheetColumns) + " columns");
+}
+
+[[noreturn]] void fail_too_many_rows() {
+    throw Error("The file has more than " + std::to_string(kMaxSheetRows) + " rows");
+}
+
+}  // namespace
+
 CsvFields::CsvFields(CsvTable& table, const ReaderLimits& limits, std::optional<char> delimiter,
                      TextEncoding encoding)
     : table_(table),
       limits_(limits),
       encoding_(encoding),
-      delimiter_(delimiter ? static_cast<unsigned char>(*delimiter) : -1) {
-    for (const unsigned char c : {'\n', '\r'}) {
-        ends_unquoted_[c] = true;
-        ends_quoted_[c] = true;
-    }
-    ends_quoted_['"'] = true;
-    if (delimiter)
-        ends_unquoted_[static_cast<unsigned char>(*delimiter)] = true;
+      delimiter_(delimiter.value_or('\n')),
+      unquoted_end_(delimiter_, '\n', '\r'),
+      quoted_end_('"', '\n', '\r') {}
+
+void CsvFields::check_field_room(std::size_t size) const {
+    if (field_.size() + size > limits_.text_bytes)
+        fail_field_too_long(field_line_, limits_.text_bytes);
 }
 
 void CsvFields::append(const char* begin, const char* end) {
-    if (field_.size() + static_cast<std::size_t>(end - begin) > limits_.text_bytes) {
-        throw Error("The field that begins on line " + std::to_string(field_line_ + 1) +
-                    " is too long (more than " + std::to_string(limits_.text_bytes) + " bytes)");
-    }
+    check_field_room(static_cast<std::size_t>(end - begin));
     field_.append(begin, end);
 }
 
 void CsvFields::add_field(std::string_view text) {
     if (encoding_ == TextEncoding::utf8) {
         table_.add_field(column_, text);
-    } else {
-        converted_.clear();
-        append_windows_1252_as_utf8(text, converted_);
-        table_.add_field(column_, converted_);
+        return;
     }
+    converted_.clear();
+    append_windows_1252_as_utf8(text, converted_);
+    table_.add_field(column_, converted_);
 }
 
-void CsvFields::end_field() {
+void CsvFields::flush_field() {
     if (!field_.empty()) {
         add_field(field_);
         field_.clear();
     }
-    state_ = State::field_start;
 }
 
-void CsvFields::next_field() {
-    end_field();
-    if (++column_ >= kMaxSheetColumns) {
-        throw Error("Line " + std::to_string(record_line_ + 1) + " has more than " +
-                    std::to_string(kMaxSheetColumns) + " columns");
-    }
+void CsvFields::next_column() {
+    if (++column_ >= kMaxSheetColumns)
+        fail_too_many_columns(record_line_);
 }
 
 void CsvFields::end_record() {
-    end_field();
     table_.end_record(static_cast<std::uint32_t>(record_line_));
     column_ = 0;
-    if (++records_ > kMaxSheetRows) {
-        throw Error("The file has more than " + std::to_string(kMaxSheetRows) + " rows");
-    }
+    if (++records_ > kMaxSheetRows)
+        fail_too_many_rows();
     // Lines past the records come from line breaks in quoted fields, which count as text held;
     // the text limit keeps them well within a row number.
     record_line_ = line_;
 }
 
+const char* CsvFields::line_end(const char* p, const char* end) {
+    if (*p++ == '\r') {
+        if (p == end)
+            after_cr_ = true;
+        else if (*p == '\n')
+            ++p;
+    }
+    ++line_;
+    return p;
+}
+
+const char* CsvFields::unquoted_fields(const char* p, const char* end) {
+    for (;;) {
+        const char* const stop = unquoted_end_.find(p, end);
+        if (stop == end) {
+            append(p, end);
+            return end;
+        }
+        if (!field_.empty()) {
+            append(p, stop);
+            flush_field();
+        } else if (stop != p) {
+            // A field that lies whole in this piece goes to the table as it stands.
+            add_field(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        }
+        state_ = State::field_start;
+        if (*stop == '\n' || *stop == '\r') {
+            p = line_end(stop, end);
+            end_record();
+        } else {
+            p = stop + 1;
+            next_column();
+        }
+        if (p == end || *p == '"')
+            return p;
+        field_line_ = line_;
+        state_ = State::unquoted;
+    }
+}
+
+const char* CsvFields::quoted_field(const char* p, const char* end) {
+    const char* const stop = quoted_end_.find(p, end);
+    if (stop != end && *stop == '"' && field_.empty() && end - stop > 1 && ends_unquoted(stop[1])) {
+        // A quoted field without doubled quotes or line breaks, closed in this piece, goes to
+        // the table as it stands too.
+        const auto size = static_cast<std::size_t>(stop - p);
+        if (size > 0) {
+            check_field_room(size);
+            add_field(std::string_view(p, size));
+        }
+        state_ = State::unquoted;
+        return stop + 1;
+    }
+    append(p, stop);
+    if (stop == end)
+        return end;
+    if (*stop == '"') {
+        state_ = State::quote_in_quoted;
+        return stop + 1;
+    }
+    const char* const next = line_end(stop, end);
+    append(stop, next);
+    return next;
+}
+
 void CsvFields::feed(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    while (p < end) {
-        const char c = *p;
-        const bool lf_after_cr = after_cr_ && c == '\n';
+    if (after_cr_ && p < end) {
+        // The LF of a CRLF that the end of the last piece split.
         after_cr_ = false;
+        if (*p == '\n') {
+            if (state_ == State::quoted)
+                append(p, p + 1);
+            ++p;
+        }
+    }
+    while (p < end) {
         switch (state_) {
             case State::field_start:
-                if (lf_after_cr) {
-                    ++p;
-                    continue;
-                }
-                if (c == '"') {
-                    state_ = State::quoted;
-                    field_line_ = line_;
-                    ++p;
-                    continue;
-                }
                 field_line_ = line_;
-                state_ = State::unquoted;
-                [[fallthrough]];
-            case State::unquoted: {
-                const char* start = p;
-                while (p < end && !ends_unquoted_[static_cast<unsigned char>(*p)])
-                    ++p;
-                if (p == end) {
-                    append(start, p);
-                    return;
-                }
-                if (field_.empty() && p != start) {
-                    // A field that lies whole in this piece goes to the table as it stands.
-                    add_field(std::string_view(start, static_cast<std::size_t>(p - start)));
-                } else {
-                    append(start, p);
-                }
-                const char stop = *p++;
-                if (stop == '\r' || stop == '\n') {
-                    after_cr_ = stop == '\r';
-                    ++line_;
-                    end_record();
-                } else {
-                    next_field();
-                }
-                continue;
-            }
-            case State::quoted: {
-                if (lf_after_cr) {
-                    append(p, p + 1);
+                if (*p == '"') {
+                    state_ = State::quoted;
                     ++p;
                     continue;
                 }
-                const char* start = p;
-                while (p < end && !ends_quoted_[static_cast<unsigned char>(*p)])
-                    ++p;
-                append(start, p);
-                if (p == end)
-                    return;
-                const char stop = *p++;
-                if (stop == '"') {
-                    state_ = State::quote_in_quoted;
-                } else {
-                    append(&stop, &stop + 1);
-                    after_cr_ = stop == '\r';
-                    ++line_;
-                }
+                state_ = State::unquoted;
+                p = unquoted_fields(p, end);
                 continue;
-            }
+            case State::unquoted:
+                p = unquoted_fields(p, end);
+                continue;
+            case State::quoted:
+                p = quoted_field(p, end);
+                continue;
             case State::quote_in_quoted:
-                if (c == '"') {
+                if (*p == '"') {
                     append(p, p + 1);
                     state_ = State::quoted;
                     ++p;
@@ -154,8 +189,10 @@ void CsvFields::finish() {
         throw Error("The quoted field that begins on line " + std::to_string(field_line_ + 1) +
                     " is never closed (a quote is missing)");
     }
-    if (state_ != State::field_start || column_ > 0)
+    if (state_ != State::field_start || column_ > 0) {
+        flush_field();
         end_record();
+    }
 }
 
 }  // namespace yov

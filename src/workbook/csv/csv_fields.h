@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "byte_search.h"
 #include "csv_table.h"
 #include "workbook/reader_limits.h"
 
@@ -34,18 +34,31 @@ class CsvFields {
   private:
     enum class State : std::uint8_t { field_start, unquoted, quoted, quote_in_quoted };
 
+    // Fails when the field would grow beyond the text limit by size bytes.
+    void check_field_room(std::size_t size) const;
     void append(const char* begin, const char* end);
     void add_field(std::string_view text);
-    void end_field();
-    void next_field();
+    // Gives the field gathered in field_ to the table, if any.
+    void flush_field();
+    void next_column();
     void end_record();
+    // Fields one after another from p, up to a field that begins with a quote or the end of
+    // the piece; gives where they stop.
+    const char* unquoted_fields(const char* p, const char* end);
+    // A quoted field from p up to its closing quote or a line end in it, or the end of the
+    // piece; gives where it stops.
+    const char* quoted_field(const char* p, const char* end);
+    bool ends_unquoted(char c) const { return c == '\n' || c == '\r' || c == delimiter_; }
+    // Counts the line end at p, a CR with the LF after it as one; gives the byte after it.
+    const char* line_end(const char* p, const char* end);
 
     CsvTable& table_;
     const ReaderLimits& limits_;
     TextEncoding encoding_;
-    int delimiter_;
-    std::array<bool, 256> ends_unquoted_{};
-    std::array<bool, 256> ends_quoted_{};
+    // The delimiter, or a line end again when there is none.
+    char delimiter_;
+    ByteSearch unquoted_end_;
+    ByteSearch quoted_end_;
 
     State state_ = State::field_start;
     bool after_cr_ = false;
