@@ -15,6 +15,27 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Past the ASCII from p a word at a time: the first eight-byte word that holds a byte that is no
+// ASCII, or the last few bytes before end.
+template <typename Byte>
+const Byte* skip_ascii_words(const Byte* p, const Byte* end) {
+    while (end - p >= 16) {
+        std::array<std::uint64_t, 2> words{};
+        std::memcpy(words.data(), p, sizeof words);
+        if (((words[0] | words[1]) & kHighBits) != 0)
+            break;
+        p += 16;
+    }
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kHighBits) != 0)
+            break;
+        p += 8;
+    }
+    return p;
+}
+
 }  // namespace
 
 bool Utf8Validator::feed(std::string_view bytes) {
@@ -23,13 +44,7 @@ bool Utf8Validator::feed(std::string_view bytes) {
     while (valid_ && p < end) {
         if (pending_ == 0) {
             // Text is mostly ASCII: skip it a word at a time.
-            while (end - p >= 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, p, sizeof word);
-                if ((word & kHighBits) != 0)
-                    break;
-                p += 8;
-            }
+            p = skip_ascii_words(p, end);
             if (p == end)
                 break;
             const unsigned char c = *p++;
@@ -69,12 +84,18 @@ bool Utf8Validator::feed(std::string_view bytes) {
 }
 
 void append_windows_1252_as_utf8(std::string_view bytes, std::string& out) {
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x80) {
-            out.push_back(byte);
-            continue;
-        }
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        // ASCII stays as it is, and most text is ASCII: it is copied a run at a time.
+        const char* const run = p;
+        p = skip_ascii_words(p, end);
+        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        out.append(run, p);
+        if (p == end)
+            return;
+        const auto c = static_cast<unsigned char>(*p++);
         const char32_t code = c < 0xA0 ? kWindows1252High[c - 0x80] : c;
         if (code < 0x800) {
             out.push_back(static_cast<char>(0xC0 | code >> 6));
