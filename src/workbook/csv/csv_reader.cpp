@@ -12,6 +12,7 @@
 #include "csv_fields.h"
 #include "csv_table.h"
 #include "file_signature.h"
+#include "inflate_pipe.h"
 #include "text_encoding.h"
 #include "workbook/error.h"
 #include "workbook/utf8_path.h"
@@ -20,49 +21,71 @@ namespace yov {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 1 << 18;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Thrown by a pass that read the file as UTF-8 and met a byte that is no UTF-8.
 struct NotUtf8 {};
 
-class ChunkedFile {
+// The file as a source of bytes, to be read from its start again for every pass.
+class TextFile final : public ByteSource {
   public:
-    explicit ChunkedFile(const std::string& path)
-        : path_(path), in_(open_for_reading(path)), buffer_(kChunkBytes) {
+    explicit TextFile(const std::string& path) : path_(path), in_(open_for_reading(path)) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path_from_utf8(path), ec);
         size_ = ec ? 0 : size;
     }
 
-    // The next piece of the file, with the leading byte order mark left out; empty at the end.
-    std::string_view next() {
-        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    const std::string& name() const override { return path_; }
+    std::size_t read(char* buffer, std::size_t size) override {
+        in_.read(buffer, static_cast<std::streamsize>(size));
         if (in_.bad())
             throw Error("Cannot read the file: " + path_);
-        std::string_view chunk(buffer_.data(), static_cast<std::size_t>(in_.gcount()));
-        if (offset_ == 0 && chunk.starts_with(kByteOrderMark))
-            chunk.remove_prefix(kByteOrderMark.size());
-        offset_ += static_cast<std::uint64_t>(in_.gcount());
-        return chunk;
+        const auto got = static_cast<std::size_t>(in_.gcount());
+        read_ += got;
+        return got;
     }
+    std::uint64_t bytes_read() const override { return read_; }
+    std::uint64_t claimed_size() const override { return size_; }
 
     void rewind() {
         in_.clear();
         in_.seekg(0);
         if (!in_)
             throw Error("Cannot read the file: " + path_);
-        offset_ = 0;
+        read_ = 0;
     }
-
-    std::uint64_t offset() const { return offset_; }
-    std::uint64_t size() const { return std::max(size_, offset_); }
 
   private:
     std::string path_;
     std::ifstream in_;
-    std::vector<char> buffer_;
     std::uint64_t size_ = 0;
+    std::uint64_t read_ = 0;
+};
+
+// The pieces of a file rewound to its start, with a leading byte order mark left out, and how
+// far they reach into the file. Reading runs a few pieces ahead on a thread of its own while
+// the pieces are taken apart, so the file is not to be touched otherwise meanwhile.
+class FilePieces {
+  public:
+    explicit FilePieces(TextFile& file) : file_(file), pipe_(file) {}
+
+    // The next piece; empty at the end.
+    std::string_view next() {
+        std::string_view piece = pipe_.next();
+        const bool first = offset_ == 0;
+        offset_ += piece.size();
+        if (first && piece.starts_with(kByteOrderMark))
+            piece.remove_prefix(kByteOrderMark.size());
+        return piece;
+    }
+
+    std::uint64_t offset() const { return offset_; }
+    // The file's size as far as is known: what it claimed, or what was read when more.
+    std::uint64_t size() const { return std::max(file_.claimed_size(), offset_); }
+
+  private:
+    TextFile& file_;
+    InflatePipe pipe_;
     std::uint64_t offset_ = 0;
 };
 
@@ -71,7 +94,7 @@ class ChunkedFile {
 // above the header may not, the next lines that hold anything decide, up to as many as may be
 // tried as the header row; none in all of them: one column. The delimiter is not known yet, so a
 // quote opens a quoted field at the start of a line or after any of the three.
-std::optional<char> choose_delimiter(ChunkedFile& file) {
+std::optional<char> choose_delimiter(FilePieces& file) {
     constexpr std::array<char, 3> kCandidates = {';', ',', '\t'};
     constexpr int kLinesTried = 21;
     std::array<std::uint64_t, 3> counts{};
@@ -128,9 +151,10 @@ std::optional<char> choose_delimiter(ChunkedFile& file) {
     return chosen;
 }
 
-Table read_pass(ChunkedFile& file, const std::string& sheet_name, const ReaderLimits& limits,
+Table read_pass(TextFile& text_file, const std::string& sheet_name, const ReaderLimits& limits,
                 Progress& progress, std::optional<char> delimiter, TextEncoding encoding) {
-    file.rewind();
+    text_file.rewind();
+    FilePieces file(text_file);
     // A field takes a few bytes of the file at the least; more cells than this grow the table.
     CsvTable table(limits, file.size() / 4);
     CsvFields fields(table, limits, delimiter, encoding);
@@ -170,9 +194,12 @@ bool has_delimited_text_name(const std::string& path) {
 }
 
 Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress) {
-    ChunkedFile file(path);
+    TextFile file(path);
     const std::string sheet_name = path_to_utf8(path_from_utf8(path).filename());
-    const std::optional<char> delimiter = choose_delimiter(file);
+    const std::optional<char> delimiter = [&] {
+        FilePieces pieces(file);
+        return choose_delimiter(pieces);
+    }();
     try {
         return read_pass(file, sheet_name, limits, progress, delimiter, TextEncoding::utf8);
     } catch (const NotUtf8&) {
