@@ -9,6 +9,7 @@
 
 #include "csv_table.h"
 #include "reader_packages.h"
+#include "special_bytes.h"
 #include "text_encoding.h"
 #include "workbook/error.h"
 
@@ -106,6 +107,46 @@ TEST(CsvFieldsTest, UnquotedFieldsOverTheTextLimitFailWhereverThePiecesEnd) {
               "failure: The file holds too much text (more than 8 bytes in its fields)");
     EXPECT_EQ(table_of(text, {5}, ';', TextEncoding::utf8, little_text),
               "failure: The field that begins on line 2 is too long (more than 8 bytes)");
+}
+
+TEST(SpecialBytesTest, BothWaysOfFindingThemMarkExactlyTheSpecialBytes) {
+    // Bytes one above or below a special one and bytes with the high bit set are the ones a
+    // word-wise search could mistake for special.
+    const std::string alphabet = ";:<\"#!\n\v\t\r\f\x0E\xBB\xA2\x8A\x8D,-a\0";
+    const std::array<char, 4> values = {';', '"', '\n', '\r'};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::array<char, 64> block{};
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            seed = seed * 1103515245 + 12345;
+            block[i] = alphabet[(seed >> 16) % alphabet.size()];
+            if (block[i] == ';' || block[i] == '"' || block[i] == '\n' || block[i] == '\r')
+                expected |= std::uint64_t{1} << i;
+        }
+        ASSERT_EQ(special_byte_bits(block.data(), values), expected) << round;
+        ASSERT_EQ(special_byte_bits_by_words(block.data(), values), expected) << round;
+    }
+}
+
+TEST(SpecialBytesTest, FindsEveryOneInPiecesOfManyLengths) {
+    std::string text;
+    for (std::size_t i = 0; i < 300; ++i)
+        text += i % 7 == 0 ? ';' : i % 23 == 0 ? '\n' : i % 61 == 0 ? '"' : 'x';
+    for (std::size_t size = 0; size <= text.size(); size += 13) {
+        const std::string_view piece(text.data(), size);
+        SpecialBytes special(';');
+        special.start(piece);
+        std::vector<std::size_t> found;
+        for (const char* p = special.next(piece.data()); p != piece.end(); p = special.next(p + 1))
+            found.push_back(static_cast<std::size_t>(p - piece.data()));
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (piece[i] != 'x')
+                expected.push_back(i);
+        }
+        EXPECT_EQ(found, expected) << size;
+    }
 }
 
 bool is_utf8_in_pieces(std::string_view text, std::size_t piece) {

@@ -30,8 +30,7 @@ CsvFields::CsvFields(CsvTable& table, const ReaderLimits& limits, std::optional<
       limits_(limits),
       encoding_(encoding),
       delimiter_(delimiter.value_or('\n')),
-      unquoted_end_(delimiter_, '\n', '\r'),
-      quoted_end_('"', '\n', '\r') {}
+      special_(delimiter_) {}
 
 void CsvFields::check_field_room(std::size_t size) const {
     if (field_.size() + size > limits_.text_bytes)
@@ -87,10 +86,15 @@ const char* CsvFields::line_end(const char* p, const char* end) {
 }
 
 const char* CsvFields::unquoted_fields(const char* p, const char* end) {
+    // A copy of the search stays in registers while the table takes the fields.
+    SpecialBytes special = special_;
     for (;;) {
-        const char* const stop = unquoted_end_.find(p, end);
+        const char* stop = special.next(p);
+        while (stop != end && *stop == '"')
+            stop = special.next(stop + 1);
         if (stop == end) {
             append(p, end);
+            special_ = special;
             return end;
         }
         if (!field_.empty()) {
@@ -108,15 +112,19 @@ const char* CsvFields::unquoted_fields(const char* p, const char* end) {
             p = stop + 1;
             next_column();
         }
-        if (p == end || *p == '"')
+        if (p == end || *p == '"') {
+            special_ = special;
             return p;
+        }
         field_line_ = line_;
         state_ = State::unquoted;
     }
 }
 
 const char* CsvFields::quoted_field(const char* p, const char* end) {
-    const char* const stop = quoted_end_.find(p, end);
+    const char* stop = special_.next(p);
+    while (stop != end && *stop != '"' && *stop != '\n' && *stop != '\r')
+        stop = special_.next(stop + 1);
     if (stop != end && *stop == '"' && field_.empty() && end - stop > 1 && ends_unquoted(stop[1])) {
         // A quoted field without doubled quotes or line breaks, closed in this piece, goes to
         // the table as it stands too.
@@ -143,6 +151,7 @@ const char* CsvFields::quoted_field(const char* p, const char* end) {
 void CsvFields::feed(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    special_.start(bytes);
     if (after_cr_ && p < end) {
         // The LF of a CRLF that the end of the last piece split.
         after_cr_ = false;

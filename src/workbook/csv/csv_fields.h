@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "byte_search.h"
 #include "csv_table.h"
+#include "special_bytes.h"
 #include "workbook/reader_limits.h"
 
 namespace yov {
@@ -57,8 +57,7 @@ class CsvFields {
     TextEncoding encoding_;
     // The delimiter, or a line end again when there is none.
     char delimiter_;
-    ByteSearch unquoted_end_;
-    ByteSearch quoted_end_;
+    SpecialBytes special_;
 
     State state_ = State::field_start;
     bool after_cr_ = false;
