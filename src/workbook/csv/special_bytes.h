@@ -20,7 +20,7 @@ std::uint64_t special_byte_bits_by_words(const char* block, const std::array<cha
 // again and without a branch per byte.
 class SpecialBytes {
   public:
-    // A delimiter given as a line-end byte looks for the line ends alone.
+    // A delimiter given as a line-end byte leaves the quote and the line ends to look for.
     explicit SpecialBytes(char delimiter) : values_{delimiter, '"', '\n', '\r'} {}
 
     // Begins a new piece; the positions given to next() lie in it and never go back.
