@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -405,6 +406,36 @@ TEST_F(CsvReaderTest, ReportsTheBytesReadAndStopsWhenAsked) {
     stopping.stop_after = 2;
     EXPECT_THROW(read_excel_file(path, stopping), Stopped);
     EXPECT_EQ(stopping.reports.size(), 2u);
+}
+
+TEST_F(CsvReaderTest, AWindows1252ByteAfterAsciiAloneIsReadOnInOnePass) {
+    // The file is read in pieces of 256 KiB; the first byte that is no UTF-8 opens the second,
+    // in a field that the first piece began.
+    std::string bytes = "h;i\n";
+    while (bytes.size() < 262'144 - 40)
+        bytes += "filler;line\n";
+    bytes.append(262'144 - 3 - bytes.size(), 'x');
+    bytes +=
+        "\nab\xFC"
+        "cd;\x80\nlast;M\xFCller\n";
+    const std::string path = dir_.file("late.csv");
+    test::write_bytes(path, bytes);
+
+    RecordingProgress progress;
+    const Table table = read_excel_file(path, progress);
+    ASSERT_GT(table.row_count(), 3u);
+    const std::size_t last = table.row_count() - 1;
+    EXPECT_EQ(table.at(0, 0), T("filler"));
+    EXPECT_EQ(table.at(last - 1, 0), T("ab\xC3\xBC"
+                                       "cd"));
+    EXPECT_EQ(table.at(last - 1, 1), T("\xE2\x82\xAC"));
+    EXPECT_EQ(table.at(last, 1), T("M\xC3\xBCller"));
+    // Read once: the first piece's end is reported once.
+    ASSERT_FALSE(progress.reports.empty());
+    const std::uint64_t first_piece = progress.reports.front().first;
+    EXPECT_EQ(std::count_if(progress.reports.begin(), progress.reports.end(),
+                            [&](const auto& report) { return report.first == first_piece; }),
+              1);
 }
 
 }  // namespace

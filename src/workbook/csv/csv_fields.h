@@ -28,6 +28,9 @@ class CsvFields {
               TextEncoding encoding);
 
     void feed(std::string_view bytes);
+    // Reads the pieces fed from now on as Windows-1252: for text whose bytes so far were all
+    // ASCII, which reads the same in both encodings.
+    void read_as_windows_1252() { encoding_ = TextEncoding::windows_1252; }
     // Ends the last record. Fails when a quoted field is still open, naming its line.
     void finish();
 

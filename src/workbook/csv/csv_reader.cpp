@@ -169,8 +169,17 @@ Table read_pass(TextFile& text_file, const std::string& sheet_name, const Reader
                 "The file is no text file: it holds NUL bytes (UTF-16 text and binary files "
                 "are not read; save the table as CSV in UTF-8)");
         }
-        if (encoding == TextEncoding::utf8 && !utf8.feed(chunk))
-            throw NotUtf8{};
+        if (encoding == TextEncoding::utf8) {
+            const bool ascii_before = utf8.ascii_only();
+            if (!utf8.feed(chunk)) {
+                // Pieces of ASCII alone read the same in Windows-1252: the fields go on from
+                // here. Anything else read as UTF-8 is read again.
+                if (!ascii_before)
+                    throw NotUtf8{};
+                encoding = TextEncoding::windows_1252;
+                fields.read_as_windows_1252();
+            }
+        }
         fields.feed(chunk);
         report_progress(progress, file.offset(), file.size());
     }

@@ -50,6 +50,7 @@ bool Utf8Validator::feed(std::string_view bytes) {
             const unsigned char c = *p++;
             if (c < 0x80)
                 continue;
+            ascii_only_ = false;
             low_ = 0x80;
             high_ = 0xBF;
             if (c >= 0xC2 && c <= 0xDF) {

@@ -15,9 +15,12 @@ class Utf8Validator {
     bool feed(std::string_view bytes);
     // True when all bytes fed are well-formed UTF-8 and no sequence is left unfinished.
     bool complete() const { return valid_ && pending_ == 0; }
+    // True while every byte fed was ASCII, which is the same text in every encoding read.
+    bool ascii_only() const { return ascii_only_; }
 
   private:
     bool valid_ = true;
+    bool ascii_only_ = true;
     std::uint8_t pending_ = 0;  // continuation bytes still expected
     std::uint8_t low_ = 0x80;   // bounds of the next continuation byte
     std::uint8_t high_ = 0xBF;
