@@ -25,7 +25,8 @@ void CsvTable::add_field(std::uint32_t column, std::string_view text) {
     }
     if (cells_.size() < position)
         cells_.resize(position);
-    cells_.push_back(CellValue::text(std::string(text)));
+    cells_.push_back(TableCells::Slot::text(texts_.size(), text.size(), TableCells::Arena::own));
+    texts_.append(text);
     record_first_ = std::min(record_first_, column);
 }
 
@@ -39,9 +40,13 @@ void CsvTable::end_record(std::uint32_t line) {
     if (!has_header_) {
         has_header_ = true;
         header_line_ = line;
-        for (const CellValue& cell : cells_)
-            header_texts_.push_back(cell.is_text() ? cell.as_text() : std::string());
+        for (const TableCells::Slot& cell : cells_) {
+            header_texts_.push_back(cell.kind == CellKind::text
+                                        ? texts_.substr(cell.payload, cell.length)
+                                        : std::string());
+        }
         cells_.clear();
+        texts_.clear();
         return;
     }
     widths_.push_back(static_cast<std::uint16_t>(width));
@@ -69,10 +74,11 @@ Table CsvTable::build(const std::string& sheet_name) && {
                                  std::make_move_iterator(header_texts_.end())),
         first_column_);
 
+    std::vector<TableCells::Slot>& cells = table.cells.slots();
     const bool full = first_column_ == 0 && std::all_of(widths_.begin(), widths_.end(),
                                                         [&](auto w) { return w == width_; });
     if (full) {
-        table.cells = std::move(cells_);
+        cells = std::move(cells_);
     } else if (first_column_ == 0) {
         // Short rows are spread out in place, from the last one down: a row's place in the
         // table lies at or above where it was stored, and above the rows stored before it.
@@ -86,23 +92,24 @@ Table CsvTable::build(const std::string& sheet_name) && {
                                    cells_.begin() + static_cast<std::ptrdiff_t>(stored_end),
                                    place + widths_[r]);
             }
-            std::fill(place + widths_[r], place + columns, CellValue());
+            std::fill(place + widths_[r], place + columns, TableCells::Slot());
             stored_end = stored;
         }
-        table.cells = std::move(cells_);
+        cells = std::move(cells_);
     } else {
-        table.cells.resize(rows * columns);
+        cells.resize(rows * columns);
         std::size_t stored = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t width = widths_[r];
             if (width > first_column_) {
                 std::move(cells_.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
                           cells_.begin() + static_cast<std::ptrdiff_t>(stored + width),
-                          table.cells.begin() + static_cast<std::ptrdiff_t>(r * columns));
+                          cells.begin() + static_cast<std::ptrdiff_t>(r * columns));
             }
             stored += width;
         }
     }
+    table.cells.own_texts() = std::move(texts_);
     return table;
 }
 

@@ -86,21 +86,45 @@ void SheetCells::add_merged_range(CellPosition first, CellPosition last) {
                        {std::max(first.row, last.row), std::max(first.column, last.column)}});
 }
 
-CellValue SheetCells::value_of(const Raw& raw) const {
+std::uint32_t SheetCells::text_length(const Raw& raw) const {
+    std::uint32_t length = 0;
+    std::memcpy(&length, texts_.data() + raw.payload, sizeof length);
+    return length;
+}
+
+CellView SheetCells::view_of(const Raw& raw) const {
     switch (raw.kind) {
         case Kind::number:
-            return CellValue::number(std::bit_cast<double>(raw.payload));
+            return CellView::number(std::bit_cast<double>(raw.payload));
         case Kind::datetime:
-            return CellValue::datetime(std::bit_cast<double>(raw.payload));
+            return CellView::datetime(std::bit_cast<double>(raw.payload));
         case Kind::boolean:
-            return CellValue::boolean(raw.payload != 0);
+            return CellView::boolean(raw.payload != 0);
         case Kind::shared_string:
-            return CellValue::text(std::string(strings_.at(raw.payload)));
-        case Kind::text: {
-            std::uint32_t length = 0;
-            std::memcpy(&length, texts_.data() + raw.payload, sizeof length);
-            return CellValue::text(texts_.substr(raw.payload + sizeof length, length));
-        }
+            return CellView::text(strings_.at(raw.payload));
+        case Kind::text:
+            return CellView::text(std::string_view(texts_).substr(
+                raw.payload + sizeof(std::uint32_t), text_length(raw)));
+    }
+    return {};
+}
+
+// The texts of the table's own arena are the texts read here, each still behind its length.
+TableCells::Slot SheetCells::slot_of(const Raw& raw) const {
+    using Slot = TableCells::Slot;
+    switch (raw.kind) {
+        case Kind::number:
+            return Slot::number(std::bit_cast<double>(raw.payload));
+        case Kind::datetime:
+            return Slot::datetime(std::bit_cast<double>(raw.payload));
+        case Kind::boolean:
+            return Slot::boolean(raw.payload != 0);
+        case Kind::shared_string:
+            return Slot::text(strings_.offset(raw.payload), strings_.at(raw.payload).size(),
+                              TableCells::Arena::shared);
+        case Kind::text:
+            return Slot::text(raw.payload + sizeof(std::uint32_t), text_length(raw),
+                              TableCells::Arena::own);
     }
     return {};
 }
@@ -199,7 +223,8 @@ Table SheetCells::build(const std::string& sheet_name, const Progress& progress)
     }
 
     std::vector<std::string> header_texts(width);
-    table.cells.reserve(data_rows * width);
+    std::vector<TableCells::Slot>& cells = table.cells.slots();
+    cells.reserve(data_rows * width);
     table.row_numbers.reserve(data_rows);
     table.header_row_number = header_row + 1;
     table.first_column = first_column;
@@ -212,19 +237,21 @@ Table SheetCells::build(const std::string& sheet_name, const Progress& progress)
             if (raw.row != previous_row) {
                 in_header = false;
                 previous_row = raw.row;
-                row_start = table.cells.size();
-                table.cells.resize(row_start + width);
+                row_start = cells.size();
+                cells.resize(row_start + width);
                 table.row_numbers.push_back(raw.row + 1);
             }
             if (in_header) {
-                header_texts[raw.column - first_column] = text_form(value_of(raw));
+                header_texts[raw.column - first_column] = text_form(view_of(raw));
             } else {
-                table.cells[row_start + raw.column - first_column] = value_of(raw);
+                cells[row_start + raw.column - first_column] = slot_of(raw);
             }
         }
         std::vector<Raw>().swap(block);
     }
     table.headers = header_names(std::move(header_texts), first_column);
+    table.cells.own_texts() = std::move(texts_);
+    table.cells.share_texts(strings_.pool());
     return table;
 }
 

@@ -8,9 +8,11 @@
 
 #include "cell_reference.h"
 #include "shared_strings.h"
+#include "workbook/cell_view.h"
 #include "workbook/progress.h"
 #include "workbook/reader_limits.h"
 #include "workbook/table.h"
+#include "workbook/table_cells.h"
 
 namespace yov {
 
@@ -50,7 +52,9 @@ class SheetCells {
 
     void push(Raw raw);
     void count_text(std::uint64_t bytes);
-    CellValue value_of(const Raw& raw) const;
+    std::uint32_t text_length(const Raw& raw) const;
+    CellView view_of(const Raw& raw) const;
+    TableCells::Slot slot_of(const Raw& raw) const;
     void sort_by_position();
     void drop_merged_cells();
 
