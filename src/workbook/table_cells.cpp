@@ -26,10 +26,18 @@ void TableCells::push_back(CellView cell) {
             slots_.push_back(Slot::boolean(cell.as_boolean()));
             return;
         case CellKind::text:
-            slots_.push_back(Slot::text(texts_.size(), cell.as_text().size(), Arena::own));
-            texts_.append(cell.as_text());
+            push_text(cell.as_text());
             return;
     }
+}
+
+void TableCells::push_text(std::string_view text) {
+    if (text.size() <= Slot::kInSlotBytes) {
+        slots_.push_back(Slot::in_slot_text(text));
+        return;
+    }
+    slots_.push_back(Slot::text(texts_.size(), text.size(), Arena::own));
+    texts_.append(text);
 }
 
 void TableCells::move_cells(std::size_t from, std::size_t to, std::size_t count) {

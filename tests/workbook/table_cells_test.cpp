@@ -30,7 +30,8 @@ struct EqualityCase {
 };
 
 // A table's cells compare and hash as the values they were made from: numbers by value, the two
-// zeros alike, texts exactly, kinds never across.
+// zeros alike, texts exactly (short ones held in the cell, longer ones in the table's texts),
+// kinds never across.
 TEST(TableCells, CompareAndHashAsTheirValues) {
     const EqualityCase cases[] = {
         {N(7), N(7.0), true},
@@ -46,6 +47,10 @@ TEST(TableCells, CompareAndHashAsTheirValues) {
         {E(), T(""), false},
         {T("a"), T("a "), false},
         {T("a"), T("A"), false},
+        {T("12 bytes 34."), T("12 bytes 34."), true},
+        {T("13 bytes 345."), T("13 bytes 345."), true},
+        {T("12 bytes 34."), T("12 bytes 34.5"), false},
+        {T(std::string("a\0b", 3)), T("a"), false},
         {B(true), B(false), false},
     };
     for (const EqualityCase& c : cases) {

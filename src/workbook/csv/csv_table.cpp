@@ -25,8 +25,7 @@ void CsvTable::add_field(std::uint32_t column, std::string_view text) {
     }
     if (cells_.size() < position)
         cells_.resize(position);
-    cells_.push_back(TableCells::Slot::text(texts_.size(), text.size(), TableCells::Arena::own));
-    texts_.append(text);
+    cells_.push_text(text);
     record_first_ = std::min(record_first_, column);
 }
 
@@ -40,13 +39,9 @@ void CsvTable::end_record(std::uint32_t line) {
     if (!has_header_) {
         has_header_ = true;
         header_line_ = line;
-        for (const TableCells::Slot& cell : cells_) {
-            header_texts_.push_back(cell.kind == CellKind::text
-                                        ? texts_.substr(cell.payload, cell.length)
-                                        : std::string());
-        }
+        for (const CellView cell : cells_)
+            header_texts_.emplace_back(cell.is_text() ? cell.as_text() : std::string_view());
         cells_.clear();
-        texts_.clear();
         return;
     }
     widths_.push_back(static_cast<std::uint16_t>(width));
@@ -74,42 +69,45 @@ Table CsvTable::build(const std::string& sheet_name) && {
                                  std::make_move_iterator(header_texts_.end())),
         first_column_);
 
-    std::vector<TableCells::Slot>& cells = table.cells.slots();
     const bool full = first_column_ == 0 && std::all_of(widths_.begin(), widths_.end(),
                                                         [&](auto w) { return w == width_; });
     if (full) {
-        cells = std::move(cells_);
+        table.cells = std::move(cells_);
     } else if (first_column_ == 0) {
         // Short rows are spread out in place, from the last one down: a row's place in the
         // table lies at or above where it was stored, and above the rows stored before it.
-        std::size_t stored_end = cells_.size();
-        cells_.resize(rows * columns);
+        std::vector<TableCells::Slot>& slots = cells_.slots();
+        std::size_t stored_end = slots.size();
+        slots.resize(rows * columns);
         for (std::size_t r = rows; r-- > 0;) {
             const std::size_t stored = stored_end - widths_[r];
-            const auto place = cells_.begin() + static_cast<std::ptrdiff_t>(r * columns);
+            const auto place = slots.begin() + static_cast<std::ptrdiff_t>(r * columns);
             if (stored != r * columns) {
-                std::move_backward(cells_.begin() + static_cast<std::ptrdiff_t>(stored),
-                                   cells_.begin() + static_cast<std::ptrdiff_t>(stored_end),
+                std::move_backward(slots.begin() + static_cast<std::ptrdiff_t>(stored),
+                                   slots.begin() + static_cast<std::ptrdiff_t>(stored_end),
                                    place + widths_[r]);
             }
             std::fill(place + widths_[r], place + columns, TableCells::Slot());
             stored_end = stored;
         }
-        cells = std::move(cells_);
+        table.cells = std::move(cells_);
     } else {
-        cells.resize(rows * columns);
+        const std::vector<TableCells::Slot>& stored_slots = cells_.slots();
+        std::vector<TableCells::Slot>& slots = table.cells.slots();
+        slots.resize(rows * columns);
         std::size_t stored = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t width = widths_[r];
             if (width > first_column_) {
-                std::move(cells_.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
-                          cells_.begin() + static_cast<std::ptrdiff_t>(stored + width),
-                          cells.begin() + static_cast<std::ptrdiff_t>(r * columns));
+                std::copy(
+                    stored_slots.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
+                    stored_slots.begin() + static_cast<std::ptrdiff_t>(stored + width),
+                    slots.begin() + static_cast<std::ptrdiff_t>(r * columns));
             }
             stored += width;
         }
+        table.cells.own_texts() = std::move(cells_.own_texts());
     }
-    table.cells.own_texts() = std::move(texts_);
     return table;
 }
 

@@ -30,9 +30,7 @@ class CsvTable {
   private:
     const ReaderLimits& limits_;
     std::uint64_t text_bytes_ = 0;
-    // The cells as the table will hold them, each text in texts_.
-    std::vector<TableCells::Slot> cells_;
-    std::string texts_;
+    TableCells cells_;
     std::size_t record_start_ = 0;
     std::uint32_t record_first_ = UINT32_MAX;  // the record's first column with a field
     bool has_header_ = false;

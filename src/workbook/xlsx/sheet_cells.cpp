@@ -132,11 +132,11 @@ TableCells::Slot SheetCells::slot_of(const Raw& raw) const {
 // Rows or cells out of order are rare; they are brought into order here, and of several cells
 // at one position the one read last is kept.
 void SheetCells::sort_by_position() {
-    std::vector<Raw> all;
+    Block all;
     all.reserve(count_);
     for (auto& block : blocks_) {
         all.insert(all.end(), block.begin(), block.end());
-        std::vector<Raw>().swap(block);
+        Block().swap(block);
     }
     std::stable_sort(all.begin(), all.end(), [](const Raw& a, const Raw& b) {
         return position_key(a.row, a.column) < position_key(b.row, b.column);
@@ -185,7 +185,7 @@ void SheetCells::drop_merged_cells() {
         }
         block.resize(kept);
     }
-    std::erase_if(blocks_, [](const std::vector<Raw>& block) { return block.empty(); });
+    std::erase_if(blocks_, [](const Block& block) { return block.empty(); });
 }
 
 Table SheetCells::build(const std::string& sheet_name, const Progress& progress) && {
@@ -247,7 +247,7 @@ Table SheetCells::build(const std::string& sheet_name, const Progress& progress)
                 cells[row_start + raw.column - first_column] = slot_of(raw);
             }
         }
-        std::vector<Raw>().swap(block);
+        Block().swap(block);
     }
     table.headers = header_names(std::move(header_texts), first_column);
     table.cells.own_texts() = std::move(texts_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cell_reference.h"
+#include "page_allocator.h"
 #include "shared_strings.h"
 #include "workbook/cell_view.h"
 #include "workbook/progress.h"
@@ -64,8 +65,10 @@ class SheetCells {
     std::uint64_t text_bytes_ = 0;
     std::uint64_t count_ = 0;
     // Fixed-size blocks, so that growing never copies what is held and building the table can
-    // release them one by one.
-    std::vector<std::vector<Raw>> blocks_;
+    // release them one by one; their memory comes from the system, so that each block released
+    // while the table grows is given back at once.
+    using Block = std::vector<Raw, PageAllocator<Raw>>;
+    std::vector<Block> blocks_;
     std::string texts_;  // texts that are no shared string, each behind its 4-byte length
     std::vector<std::pair<CellPosition, CellPosition>> merged_;
     bool ordered_ = true;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -15,17 +16,23 @@
 
 namespace yov {
 
-// The cells of a table in 16 bytes each: a number, date-time or boolean in place, a text as
-// where it lies in one of two arenas, the table's own texts or a text buffer it shares (a
-// workbook's shared strings, referred to rather than copied). Cells are read as CellViews.
+// The cells of a table in 16 bytes each: a number, date-time or boolean in place, a short text
+// in the slot itself, a longer one as where it lies in one of two arenas, the table's own texts
+// or a text buffer it shares (a workbook's shared strings, referred to rather than copied).
+// Cells are read as CellViews.
 class TableCells {
   public:
-    enum class Arena : std::uint8_t { own, shared };
+    enum class Arena : std::uint8_t { own, shared, in_slot };
     struct Slot {
-        std::uint64_t payload = 0;  // the bits of the double or the boolean, or a text's offset
-        std::uint32_t length = 0;   // a text's bytes
+        // The bits of the double or the boolean, or a text's offset; with length, the bytes of
+        // a text held in the slot.
+        std::uint64_t payload = 0;
+        std::uint32_t length = 0;  // a text's bytes, unless it is held in the slot
         CellKind kind = CellKind::empty;
         Arena arena = Arena::own;
+        std::uint8_t in_slot_length = 0;
+
+        static constexpr std::size_t kInSlotBytes = sizeof payload + sizeof length;
 
         static Slot number(double value) {
             return {std::bit_cast<std::uint64_t>(value), 0, CellKind::number, Arena::own};
@@ -39,8 +46,14 @@ class TableCells {
         static Slot text(std::uint64_t offset, std::size_t length, Arena arena) {
             return {offset, static_cast<std::uint32_t>(length), CellKind::text, arena};
         }
+        // Requires text.size() <= kInSlotBytes.
+        static Slot in_slot_text(std::string_view text) {
+            Slot slot{0, 0, CellKind::text, Arena::in_slot, static_cast<std::uint8_t>(text.size())};
+            std::memcpy(&slot, text.data(), text.size());
+            return slot;
+        }
     };
-    static_assert(sizeof(Slot) == 16);
+    static_assert(sizeof(Slot) == 16 && offsetof(Slot, length) == sizeof(std::uint64_t));
 
     class Iterator {
       public:
@@ -91,14 +104,21 @@ class TableCells {
             case CellKind::text:
                 break;
         }
+        if (slot.arena == Arena::in_slot)
+            return CellView::text({reinterpret_cast<const char*>(&slot), slot.in_slot_length});
         const char* base = slot.arena == Arena::own ? texts_.data() : shared_->data();
         return CellView::text(std::string_view(base + slot.payload, slot.length));
     }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, slots_.size()}; }
 
-    // Appends the cell, its text copied into the table's own texts.
+    // Appends the cell, a text held in the slot or copied into the table's own texts.
     void push_back(CellView cell);
+    void push_text(std::string_view text);
+    void clear() {
+        slots_.clear();
+        texts_.clear();
+    }
     // Cells added at the end are empty.
     void resize(std::size_t count) { slots_.resize(count); }
     void reserve(std::size_t count) { slots_.reserve(count); }
