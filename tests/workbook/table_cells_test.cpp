@@ -68,30 +68,37 @@ TEST(TableCells, CompareAndHashAsTheirValues) {
 }
 
 // Texts of the workbook's shared strings are read in place, from the buffer the table keeps, and
-// equal the same texts stored inline; the table outlives the shared strings it was read with.
+// equal the same texts stored inline, short or long; the table outlives the shared strings it was
+// read with.
 TEST(TableCells, SharedStringsOutliveTheirTableAndEqualInlineTexts) {
     const ReaderLimits limits;
     std::optional<Table> table;
     {
         SharedStrings strings;
-        for (const char* s : {"Pallet", "P-1", "1/2"})
+        for (const char* s : {"Pallet", "P-1", "1/2", "Palette 12 Nord"})
             strings.add(s);
         SheetCells cells(strings, limits, limits.text_bytes);
         cells.add_shared_string(0, 0, 0);
-        cells.add_text(0, 1, "Box");
+        cells.add_text(0, 1, "RMA Box");
+        cells.add_text(0, 2, "Location");
         cells.add_shared_string(1, 0, 1);
         cells.add_text(1, 1, "1/2");
         cells.add_text(2, 0, "P-1");
         cells.add_shared_string(2, 1, 2);
+        cells.add_shared_string(1, 2, 3);
+        cells.add_text(2, 2, "Palette 12 Nord");
         table = std::move(cells).build("S", no_progress());
     }
     ASSERT_EQ(table->row_count(), 2u);
-    EXPECT_EQ(table->headers, (std::vector<std::string>{"Pallet", "Box"}));
+    EXPECT_EQ(table->headers, (std::vector<std::string>{"Pallet", "RMA Box", "Location"}));
     EXPECT_EQ(table->at(0, 0), T("P-1"));
     EXPECT_EQ(table->at(0, 0), table->at(1, 0));
     EXPECT_EQ(table->at(0, 1), table->at(1, 1));
-    EXPECT_EQ(table->cells, (TableCells{T("P-1"), T("1/2"), T("P-1"), T("1/2")}));
-    EXPECT_NE(table->cells, (TableCells{T("P-1"), T("1/2"), T("P-1"), T("1/3")}));
+    EXPECT_EQ(table->at(0, 2), table->at(1, 2));
+    EXPECT_EQ(table->cells, (TableCells{T("P-1"), T("1/2"), T("Palette 12 Nord"), T("P-1"),
+                                        T("1/2"), T("Palette 12 Nord")}));
+    EXPECT_NE(table->cells, (TableCells{T("P-1"), T("1/2"), T("Palette 12 Nord"), T("P-1"),
+                                        T("1/2"), T("Palette 12 Nort")}));
 }
 
 }  // namespace

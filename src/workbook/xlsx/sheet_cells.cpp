@@ -70,6 +70,13 @@ void SheetCells::add_shared_string(std::uint32_t row, std::uint32_t column, std:
 
 void SheetCells::add_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
     count_text(text.size() + sizeof(std::uint32_t));
+    if (text.size() <= sizeof(Raw::payload)) {
+        Raw raw{0, row, static_cast<std::uint16_t>(column), Kind::short_text,
+                static_cast<std::uint8_t>(text.size())};
+        std::memcpy(&raw.payload, text.data(), text.size());
+        push(raw);
+        return;
+    }
     const std::uint64_t offset = texts_.size();
     const auto length = static_cast<std::uint32_t>(text.size());
     texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
@@ -102,6 +109,8 @@ CellView SheetCells::view_of(const Raw& raw) const {
             return CellView::boolean(raw.payload != 0);
         case Kind::shared_string:
             return CellView::text(strings_.at(raw.payload));
+        case Kind::short_text:
+            return CellView::text({reinterpret_cast<const char*>(&raw.payload), raw.short_length});
         case Kind::text:
             return CellView::text(std::string_view(texts_).substr(
                 raw.payload + sizeof(std::uint32_t), text_length(raw)));
@@ -125,6 +134,8 @@ TableCells::Slot SheetCells::slot_of(const Raw& raw) const {
         case Kind::text:
             return Slot::text(raw.payload + sizeof(std::uint32_t), text_length(raw),
                               TableCells::Arena::own);
+        case Kind::short_text:
+            return Slot::in_slot_text(view_of(raw).as_text());
     }
     return {};
 }

@@ -42,12 +42,15 @@ class SheetCells {
     Table build(const std::string& sheet_name, const Progress& progress) &&;
 
   private:
-    enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text };
+    enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text, short_text };
     struct Raw {
-        std::uint64_t payload;  // bits of the double, the boolean, a string index or text offset
+        // Bits of the double, the boolean, a string index or text offset, or the bytes of a
+        // short text.
+        std::uint64_t payload;
         std::uint32_t row;
         std::uint16_t column;
         Kind kind;
+        std::uint8_t short_length = 0;
     };
     static_assert(sizeof(Raw) == 16);
 
