@@ -27,7 +27,9 @@ class TableCells {
         // The bits of the double or the boolean, or a text's offset; with length, the bytes of
         // a text held in the slot.
         std::uint64_t payload = 0;
-        std::uint32_t length = 0;  // a text's bytes, unless it is held in the slot
+        // A text's bytes, unless it is held in the slot; the readers' default limits keep a text
+        // below 4 GiB.
+        std::uint32_t length = 0;
         CellKind kind = CellKind::empty;
         Arena arena = Arena::own;
         std::uint8_t in_slot_length = 0;
