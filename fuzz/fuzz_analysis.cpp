@@ -351,7 +351,7 @@ void check_report_file(const std::vector<yov::part_entry>& entries,
         const yov::ReportRows rows(entries);
         for (std::size_t i = 0; i < rows.size() && i < back.row_count(); ++i) {
             const yov::CellValue& pallet = rows.entry(i).Pallet;
-            const yov::CellValue& read = back.at(i, 0);
+            const yov::CellView read = back.at(i, 0);
             if (pallet.kind() == yov::CellValue::Kind::number && std::isfinite(pallet.as_number()))
                 require(read.kind() == yov::CellValue::Kind::number &&
                             read.as_number() == pallet.as_number(),

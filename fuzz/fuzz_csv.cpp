@@ -56,7 +56,7 @@ void check_table(const yov::Table& table, std::size_t input_size) {
             fail("row numbers out of order or beyond the file's lines");
         previous = table.row_numbers[r];
         bool all_empty = true;
-        for (const yov::CellValue& cell : table.row(r)) {
+        for (const yov::CellView cell : table.row(r)) {
             if (cell.is_empty())
                 continue;
             all_empty = false;

@@ -45,7 +45,7 @@ void check_table(const yov::Table& table) {
     }
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         bool all_empty = true;
-        for (const yov::CellValue& cell : table.row(r)) {
+        for (const yov::CellView cell : table.row(r)) {
             all_empty = all_empty && cell.is_empty();
             if (cell.kind() == yov::CellValue::Kind::number && !std::isfinite(cell.as_number())) {
                 fail("a number that is not finite");

@@ -244,8 +244,8 @@ std::optional<yov::Table> expected_table(const std::vector<std::vector<yov::Cell
     for (std::size_t r = header + 1; r < grid.size(); ++r) {
         if (blank(grid[r], low, high))
             continue;
-        table.cells.insert(table.cells.end(), grid[r].begin() + static_cast<std::ptrdiff_t>(low),
-                           grid[r].begin() + static_cast<std::ptrdiff_t>(high));
+        for (std::size_t c = low; c < high; ++c)
+            table.cells.push_back(grid[r][c]);
     }
     if (table.row_count() == 0)
         return std::nullopt;

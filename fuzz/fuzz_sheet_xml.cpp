@@ -74,7 +74,7 @@ class PieceSizes {
     std::uint32_t scales_;
 };
 
-std::string show(const CellValue& value) {
+std::string show(CellView value) {
     char number[64];
     switch (value.kind()) {
         case CellValue::Kind::empty:
@@ -86,7 +86,7 @@ std::string show(const CellValue& value) {
             std::snprintf(number, sizeof number, "d:%a", value.as_datetime_serial());
             return number;
         case CellValue::Kind::text:
-            return "t:" + value.as_text();
+            return "t:" + std::string(value.as_text());
         case CellValue::Kind::boolean:
             return value.as_boolean() ? "b:1" : "b:0";
     }
@@ -102,7 +102,7 @@ std::string shown(SheetContent&& content) {
             out.append("|h:").append(header);
         for (std::size_t r = 0; r < table.row_count(); ++r) {
             out.append("\n").append(std::to_string(table.row_numbers[r]));
-            for (const CellValue& cell : table.row(r))
+            for (const CellView cell : table.row(r))
                 out.append("|").append(show(cell));
         }
         return out;

@@ -18,14 +18,14 @@ namespace {
 
 // True when two equal cells also look alike: equal numbers may still differ in the sign of
 // zero.
-bool indistinguishable(const CellValue& a, const CellValue& b) {
+bool indistinguishable(CellView a, CellView b) {
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {
-        case CellValue::Kind::number:
+        case CellKind::number:
             return std::bit_cast<std::uint64_t>(a.as_number()) ==
                    std::bit_cast<std::uint64_t>(b.as_number());
-        case CellValue::Kind::datetime:
+        case CellKind::datetime:
             return std::bit_cast<std::uint64_t>(a.as_datetime_serial()) ==
                    std::bit_cast<std::uint64_t>(b.as_datetime_serial());
         default:
@@ -35,28 +35,28 @@ bool indistinguishable(const CellValue& a, const CellValue& b) {
 
 // Every pallet cell that shows nothing is this one empty cell, so that the pallet walk keys them
 // as one pallet and the entries carry them alike.
-const CellValue kEmptyPallet;
+constexpr CellView kEmptyPallet;
 
 // Pallet cells numbered by value, each id remembering the first cell that had it.
 class PalletIds {
   public:
-    explicit PalletIds(std::vector<const CellValue*>& first) : first_(first) {}
+    explicit PalletIds(std::vector<CellValue>& first) : first_(first) {}
 
     // The id of the cell's pallet, and whether the cell differs in form from its first cell.
-    std::pair<std::uint32_t, bool> intern(const CellValue& cell) {
+    std::pair<std::uint32_t, bool> intern(CellView cell) {
         const auto [id, added] =
             table_.find_or_add(spread_hash(CellValueHash{}(cell)),
-                               [&](std::uint32_t i) { return *first_[i] == cell; });
+                               [&](std::uint32_t i) { return CellView(first_[i]) == cell; });
         if (added) {
-            first_.push_back(&cell);
+            first_.push_back(cell.value());
             return {id, false};
         }
-        return {id, !indistinguishable(*first_[id], cell)};
+        return {id, !indistinguishable(first_[id], cell)};
     }
 
   private:
     IdTable table_;
-    std::vector<const CellValue*>& first_;
+    std::vector<CellValue>& first_;
 };
 
 // A row on its way into its group: its article text with the prefix that most comparisons
@@ -109,7 +109,7 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
     for (std::size_t r = 0; r < row_count; ++r) {
         if (r % kRowsPerStopCheck == 0)
             check_stop(progress);
-        const CellValue& article_cell = table.at(r, columns.artikelnr);
+        const CellView article_cell = table.at(r, columns.artikelnr);
         std::string_view article;
         if (article_cell.is_text()) {
             article = trim(article_cell.as_text());
@@ -117,7 +117,7 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
             made.push_back(normalize_artikelnr(article_cell));
             article = made.back();
         }
-        const CellValue& box_cell = table.at(r, columns.rma_box);
+        const CellView box_cell = table.at(r, columns.rma_box);
         std::uint32_t box = kNoBox;
         if (box_cell.is_text()) {
             const std::string_view text = trim(box_cell.as_text());
@@ -129,7 +129,7 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
                                                 : BoxLabel{false, false, 0, 0});
             }
         }
-        const CellValue& pallet_cell = table.at(r, columns.pallet);
+        const CellView pallet_cell = table.at(r, columns.pallet);
         const auto [pallet, own_cell] =
             pallets.intern(is_empty_pallet(pallet_cell) ? kEmptyPallet : pallet_cell);
         sorted.push_back(SortRow{text_prefix(article), article.data(),

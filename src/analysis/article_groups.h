@@ -7,6 +7,7 @@
 #include "sorted_texts.h"
 #include "text_ids.h"
 #include "workbook/cell_value.h"
+#include "workbook/cell_view.h"
 #include "workbook/progress.h"
 #include "workbook/table.h"
 
@@ -51,8 +52,8 @@ struct ArticleGroups {
     std::vector<std::size_t> start;
     std::vector<KeyedRow> rows;
     TextIds boxes;
-    std::vector<BoxLabel> labels;                      // by box id
-    std::vector<const CellValue*> first_pallet_cells;  // by pallet id
+    std::vector<BoxLabel> labels;               // by box id
+    std::vector<CellValue> first_pallet_cells;  // by pallet id
     const Table* table = nullptr;
     std::size_t pallet_column = 0;
 
@@ -61,9 +62,9 @@ struct ArticleGroups {
     // The pallet cell of the row as entries carry it: as read, the empty pallet as the empty
     // cell. Reading the first cell of its pallet where that looks the same keeps to a few cells
     // instead of one per row.
-    const CellValue& pallet_cell(const KeyedRow& row) const {
+    CellView pallet_cell(const KeyedRow& row) const {
         return row.own_pallet_cell ? table->at(row.row, pallet_column)
-                                   : *first_pallet_cells[row.pallet];
+                                   : CellView(first_pallet_cells[row.pallet]);
     }
 };
 

@@ -4,7 +4,7 @@
 
 namespace yov {
 
-bool is_empty_pallet(const CellValue& pallet) {
+bool is_empty_pallet(CellView pallet) {
     return pallet.is_empty() || (pallet.is_text() && pallet.as_text().empty());
 }
 

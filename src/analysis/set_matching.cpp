@@ -36,10 +36,11 @@ class SkippedRows {
     }
 
     void add(std::size_t row, std::string_view article, std::string reason) {
-        const CellValue& pallet = table_.at(row, columns_.pallet);
+        const CellView pallet = table_.at(row, columns_.pallet);
         out_.push_back({row, table_.sheet_row_number(row),
-                        is_empty_pallet(pallet) ? CellValue() : pallet, std::string(article),
-                        table_.at(row, columns_.rma_box), std::move(reason)});
+                        is_empty_pallet(pallet) ? CellValue() : pallet.value(),
+                        std::string(article), table_.at(row, columns_.rma_box).value(),
+                        std::move(reason)});
     }
 
     // A row whose box cell holds no valid label.
@@ -130,18 +131,18 @@ class ArticleMatcher {
 
     // A pallet of the article, numbered in walk order, and what the walk found on it.
     struct WalkedPallet {
-        std::uint32_t id = kNone;         // the pallet id
-        const CellValue* cell = nullptr;  // the pallet cell of its first row
+        std::uint32_t id = kNone;  // the pallet id
+        CellView cell;             // the pallet cell of its first row
         std::size_t distinct_boxes = 0;
         std::size_t last_box = kNoBucket;       // the box last met on it
         std::size_t complete_slot = kNoBucket;  // its place in complete_, when complete
     };
 
-    void emit(const CellValue& pallet, std::string box, StatusValue status) {
-        out_.push_back(make_entry(pallet, std::string(article_), std::move(box), status));
+    void emit(CellView pallet, std::string box, StatusValue status) {
+        out_.push_back(make_entry(pallet.value(), std::string(article_), std::move(box), status));
     }
 
-    const CellValue& pallet_of(const KeyedRow& row) const { return groups_.pallet_cell(row); }
+    CellView pallet_of(const KeyedRow& row) const { return groups_.pallet_cell(row); }
 
     std::string label_text(const KeyedRow& row) const {
         return std::string(groups_.boxes.text(row.box));
@@ -256,7 +257,7 @@ class ArticleMatcher {
                 std::uint32_t& walked = local_pallet_[row.pallet];
                 if (walked == kNone) {
                     walked = static_cast<std::uint32_t>(walk_.size());
-                    walk_.push_back({.id = row.pallet, .cell = &pallet_of(row)});
+                    walk_.push_back({.id = row.pallet, .cell = pallet_of(row)});
                 }
                 walked_of_[place] = walked;
                 WalkedPallet& pallet = walk_[walked];
@@ -311,7 +312,7 @@ class ArticleMatcher {
             }
         }
         for (std::size_t slot = 0; slot < complete_.size(); ++slot) {
-            const CellValue& pallet = *walk_[complete_[slot]].cell;
+            const CellView pallet = walk_[complete_[slot]].cell;
             for (std::size_t set = 0; set < sets_[slot]; ++set) {
                 for (std::size_t box = 0; box < box_count(); ++box)
                     emit(pallet, box_label(box), StatusValue::COMPLETE_SET);

@@ -8,17 +8,17 @@
 
 namespace yov {
 
-std::optional<std::string> invalid_label_reason(const CellValue& box_cell) {
+std::optional<std::string> invalid_label_reason(CellView box_cell) {
     switch (box_cell.kind()) {
-        case CellValue::Kind::empty:
+        case CellKind::empty:
             return "No RMA box";
-        case CellValue::Kind::number:
+        case CellKind::number:
             return "RMA box is a number, not a label";
-        case CellValue::Kind::datetime:
+        case CellKind::datetime:
             return "RMA box is a date, not a label";
-        case CellValue::Kind::boolean:
+        case CellKind::boolean:
             return "RMA box is TRUE or FALSE, not a label";
-        case CellValue::Kind::text:
+        case CellKind::text:
             break;
     }
     const std::string_view box = trim(box_cell.as_text());

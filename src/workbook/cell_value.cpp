@@ -1,23 +1,57 @@
 #include "workbook/cell_value.h"
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace yov {
 
-std::size_t CellValueHash::operator()(const CellValue& value) const noexcept {
+CellValue CellView::value() const {
+    switch (kind()) {
+        case Kind::empty:
+            return {};
+        case Kind::number:
+            return CellValue::number(as_number());
+        case Kind::text:
+            return CellValue::text(std::string(as_text()));
+        case Kind::datetime:
+            return CellValue::datetime(as_datetime_serial());
+        case Kind::boolean:
+            return CellValue::boolean(as_boolean());
+    }
+    return {};
+}
+
+CellValue::operator CellView() const {
+    switch (kind()) {
+        case Kind::empty:
+            return {};
+        case Kind::number:
+            return CellView::number(as_number());
+        case Kind::text:
+            return CellView::text(as_text());
+        case Kind::datetime:
+            return CellView::datetime(as_datetime_serial());
+        case Kind::boolean:
+            return CellView::boolean(as_boolean());
+    }
+    return {};
+}
+
+std::size_t CellValueHash::operator()(CellView value) const noexcept {
     const auto kind = static_cast<std::size_t>(value.kind());
     auto mix = [kind](std::size_t h) { return h ^ (kind * 0x9e3779b97f4a7c15ULL); };
     switch (value.kind()) {
-        case CellValue::Kind::empty:
+        case CellKind::empty:
             return mix(0);
-        case CellValue::Kind::number:
+        case CellKind::number:
             // +0.0 added turns -0.0 into +0.0, which compare equal and must hash alike.
             return mix(std::hash<double>{}(value.as_number() + 0.0));
-        case CellValue::Kind::text:
-            return mix(std::hash<std::string>{}(value.as_text()));
-        case CellValue::Kind::datetime:
+        case CellKind::text:
+            return mix(std::hash<std::string_view>{}(value.as_text()));
+        case CellKind::datetime:
             return mix(std::hash<double>{}(value.as_datetime_serial() + 0.0));
-        case CellValue::Kind::boolean:
+        case CellKind::boolean:
             return mix(value.as_boolean() ? 1 : 2);
     }
     return 0;

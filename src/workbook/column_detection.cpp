@@ -90,11 +90,10 @@ bool headers_hold_required(const Table& table, std::string_view file_type) {
 
 // True when, for every required key, a cell of the row contains one of its patterns. Only
 // this direction counts: a short cell such as "A", which a pattern contains, is data.
-bool row_holds_required(std::span<const CellValue> row, std::string_view file_type) {
+bool row_holds_required(const Table::Row& row, std::string_view file_type) {
     const std::span<const KeyPatterns> keys = patterns_of(file_type);
     std::vector<std::string> texts;
-    texts.reserve(row.size());
-    for (const CellValue& cell : row)
+    for (const CellView cell : row)
         texts.push_back(lower_for_matching(trim(text_form(cell))));
     return std::all_of(required_columns(file_type).begin(), required_columns(file_type).end(),
                        [&](std::string_view required) {
@@ -146,9 +145,8 @@ ColumnMap detect_columns(Table& table, std::string_view file_type, std::ostream&
     if (!headers_hold_required(table, file_type)) {
         std::size_t tried = 0;
         for (std::size_t r = 0; r < table.row_count() && tried < kHeaderRowsTried; ++r) {
-            const std::span<const CellValue> row = table.row(r);
-            if (std::all_of(row.begin(), row.end(),
-                            [](const CellValue& c) { return c.is_empty(); }))
+            const Table::Row row = table.row(r);
+            if (std::all_of(row.begin(), row.end(), [](CellView c) { return c.is_empty(); }))
                 continue;
             ++tried;
             if (row_holds_required(row, file_type)) {

@@ -1,6 +1,7 @@
 #include "header_row.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,11 +41,12 @@ Table start_table_at_row(Table table, std::size_t r) {
     row_numbers.reserve(rows - r - 1);
     std::size_t kept = 0;
     for (std::size_t i = r + 1; i < rows; ++i) {
-        const auto begin = table.cells.begin() + static_cast<std::ptrdiff_t>(i * width + first);
-        const auto end = begin + static_cast<std::ptrdiff_t>(new_width);
-        if (std::all_of(begin, end, [](const CellValue& cell) { return cell.is_empty(); }))
+        bool blank = true;
+        for (std::size_t c = first; c <= last && blank; ++c)
+            blank = table.at(i, c).is_empty();
+        if (blank)
             continue;
-        std::move(begin, end, table.cells.begin() + static_cast<std::ptrdiff_t>(kept * new_width));
+        table.cells.move_cells(i * width + first, kept * new_width, new_width);
         row_numbers.push_back(table.sheet_row_number(i));
         ++kept;
     }

@@ -29,13 +29,13 @@ StockData load_stock_data(const Table& stock_table, const ColumnMap& stock_colum
     index.reserve(stock_table.row_count());
     std::size_t taken = 0;
     for (std::size_t r = 0; r < stock_table.row_count(); ++r) {
-        const CellValue& article = stock_table.at(r, article_column);
-        const CellValue& box = stock_table.at(r, box_column);
+        const CellView article = stock_table.at(r, article_column);
+        const CellView box = stock_table.at(r, box_column);
         if (article.is_empty() || box.is_empty())
             continue;
         StockEntry entry{"N/A"};
         if (location_column) {
-            const CellValue& location = stock_table.at(r, *location_column);
+            const CellView location = stock_table.at(r, *location_column);
             if (!location.is_empty())
                 entry.Location = trimmed_text(location);
         }

@@ -101,21 +101,21 @@ std::string format_number(double value) {
     return shortest_decimal(value);
 }
 
-std::string text_form(const CellValue& value) {
+std::string text_form(CellView value) {
     switch (value.kind()) {
-        case CellValue::Kind::empty:
+        case CellKind::empty:
             return {};
-        case CellValue::Kind::number:
+        case CellKind::number:
             return format_number(value.as_number());
-        case CellValue::Kind::text:
-            return value.as_text();
-        case CellValue::Kind::datetime: {
+        case CellKind::text:
+            return std::string(value.as_text());
+        case CellKind::datetime: {
             const double serial = value.as_datetime_serial();
             if (serial >= 0.0 && serial < kLastDateTimeSerial)
                 return format_datetime(serial);
             return format_number(serial);
         }
-        case CellValue::Kind::boolean:
+        case CellKind::boolean:
             return value.as_boolean() ? "TRUE" : "FALSE";
     }
     return {};
@@ -129,14 +129,14 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string trimmed_text(const CellValue& value) {
+std::string trimmed_text(CellView value) {
     // Texts are the bulk of the cells; trimming them in place spares a copy.
     if (value.is_text())
         return std::string(trim(value.as_text()));
     return std::string(trim(text_form(value)));
 }
 
-std::string normalize_artikelnr(const CellValue& value) {
+std::string normalize_artikelnr(CellView value) {
     if (value.is_empty())
         return {};
     return trimmed_text(value);

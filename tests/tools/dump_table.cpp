@@ -41,8 +41,8 @@ void put_double(std::string& out, double value) {
     out.append(digits, result.ptr);
 }
 
-void put_cell(std::string& out, const yov::CellValue& cell) {
-    using Kind = yov::CellValue::Kind;
+void put_cell(std::string& out, yov::CellView cell) {
+    using Kind = yov::CellKind;
     switch (cell.kind()) {
         case Kind::empty:
             out += R"(["empty",null])";

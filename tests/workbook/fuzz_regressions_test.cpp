@@ -45,10 +45,9 @@ void expect_well_formed(const Table& table) {
     EXPECT_EQ(headers.size(), table.headers.size()) << "headers repeat";
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         const auto row = table.row(r);
-        EXPECT_FALSE(
-            std::all_of(row.begin(), row.end(), [](const CellValue& c) { return c.is_empty(); }))
+        EXPECT_FALSE(std::all_of(row.begin(), row.end(), [](CellView c) { return c.is_empty(); }))
             << "row " << r << " is entirely empty";
-        for (const CellValue& cell : row) {
+        for (const CellView cell : row) {
             if (cell.kind() == CellValue::Kind::number) {
                 EXPECT_TRUE(std::isfinite(cell.as_number()));
             }

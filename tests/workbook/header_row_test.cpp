@@ -28,7 +28,7 @@ std::string describe(const Table& table) {
         text.append(" ").append(header).append(",");
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         text.append(" | ").append(std::to_string(table.sheet_row_number(r))).append(":");
-        for (const CellValue& cell : table.row(r))
+        for (const CellView cell : table.row(r))
             text.append(" ").append(cell.is_empty() ? std::string("-") : text_form(cell));
     }
     return text;

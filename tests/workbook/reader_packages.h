@@ -96,7 +96,7 @@ inline Entries single_sheet(const std::string& sheet_data, const std::string& sh
 }
 
 // A cell as a short text that shows kind and value: "n:7", "t:abc", "d:45000.5", "b:1", "-".
-inline std::string show(const CellValue& value) {
+inline std::string show(CellView value) {
     char number[64];
     switch (value.kind()) {
         case CellValue::Kind::empty:
@@ -108,7 +108,7 @@ inline std::string show(const CellValue& value) {
             std::snprintf(number, sizeof number, "d:%.17g", value.as_datetime_serial());
             return number;
         case CellValue::Kind::text:
-            return "t:" + value.as_text();
+            return "t:" + std::string(value.as_text());
         case CellValue::Kind::boolean:
             return value.as_boolean() ? "b:1" : "b:0";
     }
@@ -120,7 +120,7 @@ inline std::vector<std::vector<std::string>> shown_rows(const Table& table) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         auto& row = rows.emplace_back();
-        for (const CellValue& cell : table.row(r))
+        for (const CellView cell : table.row(r))
             row.push_back(show(cell));
     }
     return rows;

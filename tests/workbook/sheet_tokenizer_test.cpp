@@ -59,7 +59,7 @@ std::string shown(SheetContent&& content) {
             out.append(" ").append(header);
         for (std::size_t r = 0; r < table.row_count(); ++r) {
             out.append(" | ").append(std::to_string(table.row_numbers[r])).append(":");
-            for (const CellValue& cell : table.row(r))
+            for (const CellView cell : table.row(r))
                 out.append(" ").append(test::show(cell));
         }
         return out;

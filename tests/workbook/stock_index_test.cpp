@@ -21,8 +21,10 @@ Table table_of(std::vector<std::string> headers, const std::vector<std::vector<C
     Table table;
     table.sheet_name = "Stock";
     table.headers = std::move(headers);
-    for (const auto& row : rows)
-        table.cells.insert(table.cells.end(), row.begin(), row.end());
+    for (const auto& row : rows) {
+        for (const CellValue& cell : row)
+            table.cells.push_back(cell);
+    }
     return table;
 }
 

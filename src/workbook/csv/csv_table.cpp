@@ -25,7 +25,7 @@ void CsvTable::add_field(std::uint32_t column, std::string_view text) {
     }
     if (cells_.size() < position)
         cells_.resize(position);
-    cells_.push_back(CellValue::text(std::string(text)));
+    cells_.push_text(text);
     record_first_ = std::min(record_first_, column);
 }
 
@@ -39,8 +39,8 @@ void CsvTable::end_record(std::uint32_t line) {
     if (!has_header_) {
         has_header_ = true;
         header_line_ = line;
-        for (const CellValue& cell : cells_)
-            header_texts_.push_back(cell.is_text() ? cell.as_text() : std::string());
+        for (const CellView cell : cells_)
+            header_texts_.emplace_back(cell.is_text() ? cell.as_text() : std::string_view());
         cells_.clear();
         return;
     }
@@ -76,32 +76,37 @@ Table CsvTable::build(const std::string& sheet_name) && {
     } else if (first_column_ == 0) {
         // Short rows are spread out in place, from the last one down: a row's place in the
         // table lies at or above where it was stored, and above the rows stored before it.
-        std::size_t stored_end = cells_.size();
-        cells_.resize(rows * columns);
+        std::vector<TableCells::Slot>& slots = cells_.slots();
+        std::size_t stored_end = slots.size();
+        slots.resize(rows * columns);
         for (std::size_t r = rows; r-- > 0;) {
             const std::size_t stored = stored_end - widths_[r];
-            const auto place = cells_.begin() + static_cast<std::ptrdiff_t>(r * columns);
+            const auto place = slots.begin() + static_cast<std::ptrdiff_t>(r * columns);
             if (stored != r * columns) {
-                std::move_backward(cells_.begin() + static_cast<std::ptrdiff_t>(stored),
-                                   cells_.begin() + static_cast<std::ptrdiff_t>(stored_end),
+                std::move_backward(slots.begin() + static_cast<std::ptrdiff_t>(stored),
+                                   slots.begin() + static_cast<std::ptrdiff_t>(stored_end),
                                    place + widths_[r]);
             }
-            std::fill(place + widths_[r], place + columns, CellValue());
+            std::fill(place + widths_[r], place + columns, TableCells::Slot());
             stored_end = stored;
         }
         table.cells = std::move(cells_);
     } else {
-        table.cells.resize(rows * columns);
+        const std::vector<TableCells::Slot>& stored_slots = cells_.slots();
+        std::vector<TableCells::Slot>& slots = table.cells.slots();
+        slots.resize(rows * columns);
         std::size_t stored = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t width = widths_[r];
             if (width > first_column_) {
-                std::move(cells_.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
-                          cells_.begin() + static_cast<std::ptrdiff_t>(stored + width),
-                          table.cells.begin() + static_cast<std::ptrdiff_t>(r * columns));
+                std::copy(
+                    stored_slots.begin() + static_cast<std::ptrdiff_t>(stored + first_column_),
+                    stored_slots.begin() + static_cast<std::ptrdiff_t>(stored + width),
+                    slots.begin() + static_cast<std::ptrdiff_t>(r * columns));
             }
             stored += width;
         }
+        table.cells.own_texts() = std::move(cells_.own_texts());
     }
     return table;
 }

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/cell_value.h"
 #include "workbook/reader_limits.h"
 #include "workbook/table.h"
+#include "workbook/table_cells.h"
 
 namespace yov {
 
@@ -30,7 +30,7 @@ class CsvTable {
   private:
     const ReaderLimits& limits_;
     std::uint64_t text_bytes_ = 0;
-    std::vector<CellValue> cells_;
+    TableCells cells_;
     std::size_t record_start_ = 0;
     std::uint32_t record_first_ = UINT32_MAX;  // the record's first column with a field
     bool has_header_ = false;

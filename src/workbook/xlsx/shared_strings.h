@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,23 +11,31 @@ namespace yov {
 
 class ZipPackage;
 
-// The shared-string table of a workbook, held in one buffer.
+// The shared-string table of a workbook, held in one buffer that the tables read from it share,
+// so that their cells refer to the texts instead of copying them.
 class SharedStrings {
   public:
+    SharedStrings() = default;
+    SharedStrings(SharedStrings&&) = default;
+    SharedStrings& operator=(SharedStrings&&) = default;
+
     std::size_t size() const { return ends_.size(); }
     std::string_view at(std::size_t index) const {
-        const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(pool_).substr(begin, ends_[index] - begin);
+        return std::string_view(*pool_).substr(offset(index), ends_[index] - offset(index));
     }
-    std::uint64_t bytes() const { return pool_.size(); }
+    // Where the text of index begins in pool().
+    std::uint64_t offset(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+    std::uint64_t bytes() const { return pool_->size(); }
+    // The buffer of all texts; a table holds it to keep its cells' texts.
+    std::shared_ptr<const std::string> pool() const { return pool_; }
 
     void add(std::string_view text) {
-        pool_.append(text);
-        ends_.push_back(pool_.size());
+        pool_->append(text);
+        ends_.push_back(pool_->size());
     }
 
   private:
-    std::string pool_;
+    std::shared_ptr<std::string> pool_ = std::make_shared<std::string>();
     std::vector<std::uint64_t> ends_;
 };
 

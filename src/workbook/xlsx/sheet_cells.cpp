@@ -70,6 +70,13 @@ void SheetCells::add_shared_string(std::uint32_t row, std::uint32_t column, std:
 
 void SheetCells::add_text(std::uint32_t row, std::uint32_t column, std::string_view text) {
     count_text(text.size() + sizeof(std::uint32_t));
+    if (text.size() <= sizeof(Raw::payload)) {
+        Raw raw{0, row, static_cast<std::uint16_t>(column), Kind::short_text,
+                static_cast<std::uint8_t>(text.size())};
+        std::memcpy(&raw.payload, text.data(), text.size());
+        push(raw);
+        return;
+    }
     const std::uint64_t offset = texts_.size();
     const auto length = static_cast<std::uint32_t>(text.size());
     texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
@@ -86,21 +93,49 @@ void SheetCells::add_merged_range(CellPosition first, CellPosition last) {
                        {std::max(first.row, last.row), std::max(first.column, last.column)}});
 }
 
-CellValue SheetCells::value_of(const Raw& raw) const {
+std::uint32_t SheetCells::text_length(const Raw& raw) const {
+    std::uint32_t length = 0;
+    std::memcpy(&length, texts_.data() + raw.payload, sizeof length);
+    return length;
+}
+
+CellView SheetCells::view_of(const Raw& raw) const {
     switch (raw.kind) {
         case Kind::number:
-            return CellValue::number(std::bit_cast<double>(raw.payload));
+            return CellView::number(std::bit_cast<double>(raw.payload));
         case Kind::datetime:
-            return CellValue::datetime(std::bit_cast<double>(raw.payload));
+            return CellView::datetime(std::bit_cast<double>(raw.payload));
         case Kind::boolean:
-            return CellValue::boolean(raw.payload != 0);
+            return CellView::boolean(raw.payload != 0);
         case Kind::shared_string:
-            return CellValue::text(std::string(strings_.at(raw.payload)));
-        case Kind::text: {
-            std::uint32_t length = 0;
-            std::memcpy(&length, texts_.data() + raw.payload, sizeof length);
-            return CellValue::text(texts_.substr(raw.payload + sizeof length, length));
-        }
+            return CellView::text(strings_.at(raw.payload));
+        case Kind::short_text:
+            return CellView::text({reinterpret_cast<const char*>(&raw.payload), raw.short_length});
+        case Kind::text:
+            return CellView::text(std::string_view(texts_).substr(
+                raw.payload + sizeof(std::uint32_t), text_length(raw)));
+    }
+    return {};
+}
+
+// The texts of the table's own arena are the texts read here, each still behind its length.
+TableCells::Slot SheetCells::slot_of(const Raw& raw) const {
+    using Slot = TableCells::Slot;
+    switch (raw.kind) {
+        case Kind::number:
+            return Slot::number(std::bit_cast<double>(raw.payload));
+        case Kind::datetime:
+            return Slot::datetime(std::bit_cast<double>(raw.payload));
+        case Kind::boolean:
+            return Slot::boolean(raw.payload != 0);
+        case Kind::shared_string:
+            return Slot::text(strings_.offset(raw.payload), strings_.at(raw.payload).size(),
+                              TableCells::Arena::shared);
+        case Kind::text:
+            return Slot::text(raw.payload + sizeof(std::uint32_t), text_length(raw),
+                              TableCells::Arena::own);
+        case Kind::short_text:
+            return Slot::in_slot_text(view_of(raw).as_text());
     }
     return {};
 }
@@ -108,11 +143,11 @@ CellValue SheetCells::value_of(const Raw& raw) const {
 // Rows or cells out of order are rare; they are brought into order here, and of several cells
 // at one position the one read last is kept.
 void SheetCells::sort_by_position() {
-    std::vector<Raw> all;
+    Block all;
     all.reserve(count_);
     for (auto& block : blocks_) {
         all.insert(all.end(), block.begin(), block.end());
-        std::vector<Raw>().swap(block);
+        Block().swap(block);
     }
     std::stable_sort(all.begin(), all.end(), [](const Raw& a, const Raw& b) {
         return position_key(a.row, a.column) < position_key(b.row, b.column);
@@ -161,7 +196,7 @@ void SheetCells::drop_merged_cells() {
         }
         block.resize(kept);
     }
-    std::erase_if(blocks_, [](const std::vector<Raw>& block) { return block.empty(); });
+    std::erase_if(blocks_, [](const Block& block) { return block.empty(); });
 }
 
 Table SheetCells::build(const std::string& sheet_name, const Progress& progress) && {
@@ -199,7 +234,8 @@ Table SheetCells::build(const std::string& sheet_name, const Progress& progress)
     }
 
     std::vector<std::string> header_texts(width);
-    table.cells.reserve(data_rows * width);
+    std::vector<TableCells::Slot>& cells = table.cells.slots();
+    cells.reserve(data_rows * width);
     table.row_numbers.reserve(data_rows);
     table.header_row_number = header_row + 1;
     table.first_column = first_column;
@@ -212,19 +248,21 @@ Table SheetCells::build(const std::string& sheet_name, const Progress& progress)
             if (raw.row != previous_row) {
                 in_header = false;
                 previous_row = raw.row;
-                row_start = table.cells.size();
-                table.cells.resize(row_start + width);
+                row_start = cells.size();
+                cells.resize(row_start + width);
                 table.row_numbers.push_back(raw.row + 1);
             }
             if (in_header) {
-                header_texts[raw.column - first_column] = text_form(value_of(raw));
+                header_texts[raw.column - first_column] = text_form(view_of(raw));
             } else {
-                table.cells[row_start + raw.column - first_column] = value_of(raw);
+                cells[row_start + raw.column - first_column] = slot_of(raw);
             }
         }
-        std::vector<Raw>().swap(block);
+        Block().swap(block);
     }
     table.headers = header_names(std::move(header_texts), first_column);
+    table.cells.own_texts() = std::move(texts_);
+    table.cells.share_texts(strings_.pool());
     return table;
 }
 

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "cell_reference.h"
+#include "page_allocator.h"
 #include "shared_strings.h"
+#include "workbook/cell_view.h"
 #include "workbook/progress.h"
 #include "workbook/reader_limits.h"
 #include "workbook/table.h"
+#include "workbook/table_cells.h"
 
 namespace yov {
 
@@ -39,18 +42,23 @@ class SheetCells {
     Table build(const std::string& sheet_name, const Progress& progress) &&;
 
   private:
-    enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text };
+    enum class Kind : std::uint8_t { number, datetime, boolean, shared_string, text, short_text };
     struct Raw {
-        std::uint64_t payload;  // bits of the double, the boolean, a string index or text offset
+        // Bits of the double, the boolean, a string index or text offset, or the bytes of a
+        // short text.
+        std::uint64_t payload;
         std::uint32_t row;
         std::uint16_t column;
         Kind kind;
+        std::uint8_t short_length = 0;
     };
     static_assert(sizeof(Raw) == 16);
 
     void push(Raw raw);
     void count_text(std::uint64_t bytes);
-    CellValue value_of(const Raw& raw) const;
+    std::uint32_t text_length(const Raw& raw) const;
+    CellView view_of(const Raw& raw) const;
+    TableCells::Slot slot_of(const Raw& raw) const;
     void sort_by_position();
     void drop_merged_cells();
 
@@ -60,8 +68,10 @@ class SheetCells {
     std::uint64_t text_bytes_ = 0;
     std::uint64_t count_ = 0;
     // Fixed-size blocks, so that growing never copies what is held and building the table can
-    // release them one by one.
-    std::vector<std::vector<Raw>> blocks_;
+    // release them one by one; their memory comes from the system, so that each block released
+    // while the table grows is given back at once.
+    using Block = std::vector<Raw, PageAllocator<Raw>>;
+    std::vector<Block> blocks_;
     std::string texts_;  // texts that are no shared string, each behind its 4-byte length
     std::vector<std::pair<CellPosition, CellPosition>> merged_;
     bool ordered_ = true;

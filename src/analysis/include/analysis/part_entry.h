@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "workbook/cell_value.h"
+#include "workbook/cell_view.h"
 
 namespace yov {
 
@@ -29,7 +30,7 @@ ColorValue color_of(StatusValue status);
 
 // True for a pallet cell that shows nothing, no value or the empty text: all such cells are the
 // one empty pallet.
-bool is_empty_pallet(const CellValue& pallet);
+bool is_empty_pallet(CellView pallet);
 
 // One result of the analysis: an inventory row that set matching reports, or a box to fetch
 // from the stock pile.

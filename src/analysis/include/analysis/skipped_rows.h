@@ -8,6 +8,7 @@
 
 #include "analysis/rma_box.h"
 #include "workbook/cell_value.h"
+#include "workbook/cell_view.h"
 
 namespace yov {
 
@@ -24,7 +25,7 @@ struct SkippedRow {
 
 // Why a box cell holds no valid label ("No RMA box", "Not a label current/total", ...), by the
 // first of the checks that fails; none for a valid label. Never fails.
-std::optional<std::string> invalid_label_reason(const CellValue& box_cell);
+std::optional<std::string> invalid_label_reason(CellView box_cell);
 
 // Why a valid label takes no part in the sets of its article, whose largest box total is
 // largest_total ("Total below the article's largest total (3)", "Written differently from

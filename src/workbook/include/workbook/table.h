@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "workbook/cell_value.h"
+#include "workbook/cell_view.h"
+#include "workbook/table_cells.h"
 
 namespace yov {
 
@@ -17,7 +17,7 @@ namespace yov {
 struct Table {
     std::string sheet_name;
     std::vector<std::string> headers;
-    std::vector<CellValue> cells;
+    TableCells cells;
     // Where the table stands in its sheet, as the spreadsheet numbers it: the header row's
     // number (from 1), the sheet column of the first column (0 for column A), and the row number
     // of each data row. A table made in code may leave row_numbers empty.
@@ -34,12 +34,18 @@ struct Table {
 
     std::size_t column_count() const { return headers.size(); }
     std::size_t row_count() const { return headers.empty() ? 0 : cells.size() / headers.size(); }
-    std::span<const CellValue> row(std::size_t r) const {
-        return {cells.data() + r * headers.size(), headers.size()};
+    // The cells of data row r, read in place.
+    struct Row {
+        TableCells::Iterator first;
+        TableCells::Iterator last;
+        TableCells::Iterator begin() const { return first; }
+        TableCells::Iterator end() const { return last; }
+    };
+    Row row(std::size_t r) const {
+        return {TableCells::Iterator(&cells, r * headers.size()),
+                TableCells::Iterator(&cells, (r + 1) * headers.size())};
     }
-    const CellValue& at(std::size_t r, std::size_t c) const {
-        return cells[r * headers.size() + c];
-    }
+    CellView at(std::size_t r, std::size_t c) const { return cells[r * headers.size() + c]; }
 
     // The position of the column with this header, or none.
     std::optional<std::size_t> column_index(std::string_view header) const {
