@@ -20,6 +20,8 @@ const std::string kNoText;
 const std::vector<SkippedRow> kNoSkippedRows;
 
 constexpr std::uint32_t kNone = PartEntries::kNone;
+// The FindOtherParts text of a YELLOW row while the rows are sorted, before the texts exist.
+constexpr std::uint32_t kYellowMark = 0xffffffffu;
 
 }  // namespace
 
@@ -177,11 +179,13 @@ struct BoxItem {
 };
 
 // What the report order compares: the pallet's rank and the article id, the box's sort number
-// and the entry's position, which keeps the order stable.
+// and the entry's position, which keeps the order stable; and whether the entry is YELLOW, so
+// that the rows that need a FindOtherParts text are found without going back to the entries.
 struct RowKey {
     std::uint64_t pallet_and_article;
     std::int64_t sort_number;
     std::uint32_t position;
+    bool yellow;
 
     friend bool operator<(const RowKey& a, const RowKey& b) {
         if (a.pallet_and_article != b.pallet_and_article) {
@@ -218,6 +222,8 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
     }
     build_stock_listings(entries, stock_listings_, build);
     build_box_index(build);
+    // The rows of one pallet and article that hold a YELLOW row, as [begin, end) of rows_.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
     {
         // Gone before the texts are made, which take memory of their own.
         std::vector<RowKey> keys = collect<RowKey>(
@@ -226,16 +232,31 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
             [&](std::size_t i) {
                 const PartEntries::Ids& e = entries.ids(i);
                 return RowKey{std::uint64_t{pallet_rank_[e.pallet]} << 32 | e.article,
-                              sort_numbers[e.box], static_cast<std::uint32_t>(i)};
+                              sort_numbers[e.box], static_cast<std::uint32_t>(i),
+                              color_of(e.status) == ColorValue::YELLOW};
             });
         parallel_sort(keys, std::less<>());
         build.check();
         rows_.reserve(keys.size());
-        for (const RowKey& key : keys) {
-            rows_.push_back({key.position, 0});
+        std::size_t begin = 0;
+        bool yellow = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            build.at(6, i, keys.size());
+            if (i > begin && keys[i].pallet_and_article != keys[i - 1].pallet_and_article) {
+                if (yellow) {
+                    groups.emplace_back(begin, i);
+                }
+                begin = i;
+                yellow = false;
+            }
+            yellow = yellow || keys[i].yellow;
+            rows_.push_back({keys[i].position, keys[i].yellow ? kYellowMark : 0});
+        }
+        if (yellow) {
+            groups.emplace_back(begin, keys.size());
         }
     }
-    make_other_parts(build);
+    make_other_parts(groups, build);
     build.done();
 }
 
@@ -281,6 +302,7 @@ void ReportRows::build_box_index(const Build& build) {
     });
     build.check();
     boxes_.reserve(items.size());
+    box_start_.assign(entries.article_count() + 1, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const BoxRef& box = items[i].box;
         const BoxRef* previous = i == 0 ? nullptr : &items[i - 1].box;
@@ -291,7 +313,11 @@ void ReportRows::build_box_index(const Build& build) {
             const std::string_view text = entries.box(box.box);
             boxes_.push_back({box.article, box.box, box.pallet,
                               is_canonical_box(text) ? box_total_[box.box] : 0});
+            ++box_start_[box.article + 1];
         }
+    }
+    for (std::size_t a = 0; a < entries.article_count(); ++a) {
+        box_start_[a + 1] += box_start_[a];
     }
 }
 
@@ -301,33 +327,8 @@ std::string_view ReportRows::pallet_shown(std::uint32_t pallet) const {
                               : std::string_view(pallet_texts_[pallet]);
 }
 
-void ReportRows::make_other_parts(const Build& build) {
-    const PartEntries& entries = *entries_;
-    const auto ids = [&](std::size_t i) -> const PartEntries::Ids& {
-        return entries.ids(rows_[i].entry);
-    };
-    const auto yellow = [&](std::size_t i) {
-        return color_of(ids(i).status) == ColorValue::YELLOW;
-    };
-    // The rows of one pallet and article that hold a YELLOW row, as [begin, end) of rows_.
-    std::vector<std::pair<std::size_t, std::size_t>> groups;
-    std::size_t begin = 0;
-    bool any_yellow = false;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        build.at(6, i, rows_.size());
-        if (i > begin && (ids(i).article != ids(i - 1).article ||
-                          pallet_rank_[ids(i).pallet] != pallet_rank_[ids(i - 1).pallet])) {
-            if (any_yellow) {
-                groups.emplace_back(begin, i);
-            }
-            begin = i;
-            any_yellow = false;
-        }
-        any_yellow = any_yellow || yellow(i);
-    }
-    if (any_yellow) {
-        groups.emplace_back(begin, rows_.size());
-    }
+void ReportRows::make_other_parts(const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                                  const Build& build) {
     other_parts_.assign(groups.size() + 1, std::string());
     run_side_by_side(
         groups.size(), 64, writer_threads(),
@@ -338,7 +339,7 @@ void ReportRows::make_other_parts(const Build& build) {
         [&] { return build.stop_requested(); });
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (std::size_t i = groups[g].first; i < groups[g].second; ++i) {
-            if (yellow(i)) {
+            if (rows_[i].other_parts == kYellowMark) {
                 rows_[i].other_parts = static_cast<std::uint32_t>(g + 1);
             }
         }
@@ -440,11 +441,7 @@ std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end)
 }
 
 std::pair<std::size_t, std::size_t> ReportRows::article_range(std::uint32_t article) const {
-    const auto range =
-        std::equal_range(boxes_.begin(), boxes_.end(), BoxRef{article, 0, 0, 0},
-                         [](const BoxRef& a, const BoxRef& b) { return a.article < b.article; });
-    return {static_cast<std::size_t>(range.first - boxes_.begin()),
-            static_cast<std::size_t>(range.second - boxes_.begin())};
+    return {box_start_[article], box_start_[article + 1]};
 }
 
 }  // namespace yov

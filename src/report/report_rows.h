@@ -64,7 +64,8 @@ class ReportRows {
 
   private:
     void build_box_index(const Build& build);
-    void make_other_parts(const Build& build);
+    void make_other_parts(const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                          const Build& build);
     std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
     // The range of boxes_ that holds the boxes of the article.
     std::pair<std::size_t, std::size_t> article_range(std::uint32_t article) const;
@@ -86,6 +87,9 @@ class ReportRows {
     // Boxes of the articles with YELLOW entries, by (article, box text, pallet text), one per
     // distinct pallet value: where each box of such an article lies.
     std::vector<BoxRef> boxes_;
+    // By article id: its boxes are boxes_[box_start_[article] .. box_start_[article + 1]); empty
+    // when no article has YELLOW entries.
+    std::vector<std::size_t> box_start_;
     // The FindOtherParts texts of the rows, the first one empty.
     std::vector<std::string> other_parts_;
 };
