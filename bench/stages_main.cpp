@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/set_matching.h"
 #include "process_memory.h"
 #include "report/pallet_report.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             });
         }
         std::vector<yov::SkippedRow> skipped_rows;
-        const std::vector<yov::part_entry> entries = clock.run("analyze", [&] {
+        const yov::PartEntries entries = clock.run("analyze", [&] {
             return yov::analyze_parts(main_table, stock_data, column_map, yov::no_progress(),
                                       skipped_rows);
         });

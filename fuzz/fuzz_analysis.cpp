@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/rma_box.h"
 #include "analysis/set_matching.h"
 #include "report/pallet_report.h"
@@ -205,10 +205,10 @@ bool has_keys(const yov::ColumnMap& map, const std::vector<std::string>& keys) {
     return true;
 }
 
-void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table& main_table) {
+void check_entries(const yov::PartEntries& entries, const yov::Table& main_table) {
     std::size_t inventory_entries = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const yov::part_entry& e = entries[i];
+        const yov::part_entry e = entries[i];
         require(e.ColorCode == yov::color_of(e.Status), "color code follows the status");
         if (i > 0)
             require(entries[i - 1].Artikelnr <= e.Artikelnr, "articles in text order");
@@ -239,8 +239,8 @@ void check_entries(const std::vector<yov::part_entry>& entries, const yov::Table
 }
 
 // Every row is in an entry or among the skipped rows, which stand in sheet order with a reason.
-void check_skipped(const std::vector<yov::SkippedRow>& skipped,
-                   const std::vector<yov::part_entry>& entries, const yov::Table& main_table) {
+void check_skipped(const std::vector<yov::SkippedRow>& skipped, const yov::PartEntries& entries,
+                   const yov::Table& main_table) {
     std::size_t inventory_entries = 0;
     for (const yov::part_entry& e : entries)
         inventory_entries += e.Status != yov::StatusValue::NEEDED_FROM_STOCK;
@@ -304,14 +304,14 @@ bool report_before(const yov::part_entry& b, const yov::part_entry& a) {
     return yov::extract_rma_number(b.RMABox) < yov::extract_rma_number(a.RMABox);
 }
 
-void check_rows(const yov::ReportRows& rows, const std::vector<yov::part_entry>& entries) {
+void check_rows(const yov::ReportRows& rows, const yov::PartEntries& entries) {
     std::size_t expected = 0;
     for (const yov::part_entry& e : entries) {
         expected += e.Status != yov::StatusValue::NEEDED_FROM_STOCK;
     }
     require(rows.size() == expected, "one report row per inventory entry");
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const yov::part_entry& row = rows.entry(i);
+        const yov::part_entry row = rows.entry(i);
         if (i > 0)
             require(!report_before(row, rows.entry(i - 1)), "report rows in report order");
         require(row.Status != yov::StatusValue::NEEDED_FROM_STOCK, "no row for a stock box");
@@ -328,8 +328,8 @@ void check_rows(const yov::ReportRows& rows, const std::vector<yov::part_entry>&
 
 // Writes the report, with its sheet of skipped rows, into a folder of this process, reads it
 // back and removes it.
-void check_report_file(const std::vector<yov::part_entry>& entries,
-                       const std::vector<yov::SkippedRow>& skipped, std::size_t row_count) {
+void check_report_file(const yov::PartEntries& entries, const std::vector<yov::SkippedRow>& skipped,
+                       std::size_t row_count) {
     static const std::filesystem::path folder = [] {
         auto path =
             std::filesystem::temp_directory_path() / ("fuzz-analysis-" + std::to_string(getpid()));

@@ -59,11 +59,10 @@ ColorValue color_of(StatusValue status) {
     return ColorValue::RED;
 }
 
-part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
+PartFields make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
                       StatusValue status) {
-    return part_entry{
-        std::move(pallet), std::move(artikelnr), std::move(rma_box), status, color_of(status),
-        nullptr,           std::nullopt};
+    return PartFields{std::move(pallet), std::move(artikelnr), std::move(rma_box), status,
+                      std::nullopt,      std::nullopt};
 }
 
 }  // namespace yov

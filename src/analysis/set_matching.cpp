@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,42 +79,56 @@ class SkippedRows {
 // boxes share one note, so many articles of a large total do not each hold a long copy.
 class NoteBook {
   public:
-    // The note of the given missing boxes (counted from 0, ascending) of a set of total boxes.
-    std::shared_ptr<const std::string> note(int total, const std::vector<std::size_t>& missing) {
+    // The id of the note of the given missing boxes (counted from 0, ascending) of a set of
+    // total boxes.
+    std::uint32_t note(int total, const std::vector<std::size_t>& missing) {
         key_.assign(1, static_cast<char32_t>(total));
         for (const std::size_t k : missing)
             key_.push_back(static_cast<char32_t>(k));
-        auto& note = notes_[key_];
-        if (!note) {
+        const auto [it, added] = ids_.try_emplace(key_, static_cast<std::uint32_t>(notes_.size()));
+        if (added) {
             std::vector<int> numbers;
             numbers.reserve(missing.size());
             for (const std::size_t k : missing)
                 numbers.push_back(static_cast<int>(k) + 1);
-            note = std::make_shared<const std::string>(missing_note(total, numbers));
+            notes_.push_back(missing_note(total, numbers));
         }
-        return note;
+        return it->second;
     }
+
+    TextList release() && { return std::move(notes_); }
 
   private:
     std::u32string key_;
-    std::unordered_map<std::u32string, std::shared_ptr<const std::string>> notes_;
+    std::unordered_map<std::u32string, std::uint32_t> ids_;
+    TextList notes_;
+};
+
+// What the entries show, each distinct thing held once: the pallet values, the box texts (the
+// labels of the inventory and those made for missing boxes), notes and stock locations.
+struct EntryStores {
+    std::vector<CellValue> pallets;
+    TextIds boxes;
+    NoteBook notes;
+    TextList locations;
 };
 
 // Set matching, article by article; appends the entries to out.
 class ArticleMatcher {
   public:
-    ArticleMatcher(const ArticleGroups& groups, const StockBoxes& stock,
-                   std::vector<part_entry>& out)
+    ArticleMatcher(const ArticleGroups& groups, const StockBoxes& stock, EntryStores& stores,
+                   std::vector<PartEntries::Ids>& out)
         : groups_(groups),
           stock_(stock),
+          stores_(stores),
           out_(out),
+          other_form_(groups.pallet_count(), kNone),
           local_pallet_(groups.pallet_count(), kNone),
           local_label_(groups.labels.size(), kNone) {}
 
     // The entries of group g whose valid boxes are the given rows, in sheet order.
     void match(std::size_t g, const std::vector<BoxedRow>& rows) {
         article_id_ = static_cast<std::uint32_t>(g);
-        article_ = groups_.articles.text(article_id_);
         int max_total = 0;
         for (const BoxedRow& r : rows)
             max_total = std::max(max_total, r.label->total);
@@ -131,21 +144,37 @@ class ArticleMatcher {
 
     // A pallet of the article, numbered in walk order, and what the walk found on it.
     struct WalkedPallet {
-        std::uint32_t id = kNone;  // the pallet id
-        CellView cell;             // the pallet cell of its first row
+        std::uint32_t id = kNone;     // the pallet id
+        std::uint32_t shown = kNone;  // the pallet value of its first row among the stores
         std::size_t distinct_boxes = 0;
         std::size_t last_box = kNoBucket;       // the box last met on it
         std::size_t complete_slot = kNoBucket;  // its place in complete_, when complete
     };
 
-    void emit(CellView pallet, std::string box, StatusValue status) {
-        out_.push_back(make_entry(pallet.value(), std::string(article_), std::move(box), status));
+    void emit(std::uint32_t pallet, std::uint32_t box, StatusValue status) {
+        out_.push_back({pallet, article_id_, box, PartEntries::kNone, PartEntries::kNone, status});
     }
 
-    CellView pallet_of(const KeyedRow& row) const { return groups_.pallet_cell(row); }
+    // The pallet value the row shows among the stores. The stores begin with the first cell of
+    // each pallet id; a cell that differs in form from it can only be the other sign of zero,
+    // so each pallet id has at most one other form, stored when first met.
+    std::uint32_t pallet_of(const KeyedRow& row) {
+        if (!row.own_pallet_cell)
+            return row.pallet;
+        std::uint32_t& other = other_form_[row.pallet];
+        if (other == kNone) {
+            other = static_cast<std::uint32_t>(stores_.pallets.size());
+            stores_.pallets.push_back(groups_.pallet_cell(row).value());
+        }
+        return other;
+    }
 
-    std::string label_text(const KeyedRow& row) const {
-        return std::string(groups_.boxes.text(row.box));
+    std::uint32_t stock_pallet() {
+        if (stock_pallet_ == kNone) {
+            stock_pallet_ = static_cast<std::uint32_t>(stores_.pallets.size());
+            stores_.pallets.push_back(CellValue::text("STOCK"));
+        }
+        return stock_pallet_;
     }
 
     // Every box is a single box: report each row, grouped by its label as written.
@@ -155,7 +184,7 @@ class ArticleMatcher {
             rows.begin(), rows.end(), [&](const BoxedRow& r) { return r.keyed->box == first_box; });
         if (one_label) {
             for (const BoxedRow& r : rows)
-                emit(pallet_of(*r.keyed), label_text(*r.keyed), StatusValue::SINGLE_PART);
+                emit(pallet_of(*r.keyed), r.keyed->box, StatusValue::SINGLE_PART);
             return;
         }
         // Labels numbered in order of first appearance through local_label_, reset afterwards.
@@ -175,7 +204,7 @@ class ArticleMatcher {
         bucket_sort(by_label_, rows.size(), label_ids_.size(),
                     [&](std::size_t i) { return label_of_[i]; });
         for (const std::size_t i : by_label_.items)
-            emit(pallet_of(*rows[i].keyed), label_text(*rows[i].keyed), StatusValue::SINGLE_PART);
+            emit(pallet_of(*rows[i].keyed), rows[i].keyed->box, StatusValue::SINGLE_PART);
     }
 
     void match_sets(const std::vector<BoxedRow>& rows, int max_total) {
@@ -220,12 +249,12 @@ class ArticleMatcher {
 
     std::size_t box_count() const { return static_cast<std::size_t>(total_); }
 
-    // The canonical text of expected box k (counted from 0): the label of its rows, all of which
-    // are written so, or made afresh for a box the inventory lacks.
-    std::string box_label(std::size_t k) const {
+    // The id of the canonical text of expected box k (counted from 0): the label of its rows,
+    // all of which are written so, or made afresh for a box the inventory lacks.
+    std::uint32_t box_label(std::size_t k) {
         if (box_start_[k] != box_start_[k + 1])
-            return label_text(*box_rows_[box_start_[k]]);
-        return canonical_box(static_cast<int>(k) + 1, total_);
+            return box_rows_[box_start_[k]]->box;
+        return stores_.boxes.intern(canonical_box(static_cast<int>(k) + 1, total_));
     }
 
     // Every expected box is in the inventory: same-pallet sets, then sets across pallets, then
@@ -257,7 +286,7 @@ class ArticleMatcher {
                 std::uint32_t& walked = local_pallet_[row.pallet];
                 if (walked == kNone) {
                     walked = static_cast<std::uint32_t>(walk_.size());
-                    walk_.push_back({.id = row.pallet, .cell = pallet_of(row)});
+                    walk_.push_back({.id = row.pallet, .shown = pallet_of(row)});
                 }
                 walked_of_[place] = walked;
                 WalkedPallet& pallet = walk_[walked];
@@ -312,7 +341,7 @@ class ArticleMatcher {
             }
         }
         for (std::size_t slot = 0; slot < complete_.size(); ++slot) {
-            const CellView pallet = walk_[complete_[slot]].cell;
+            const std::uint32_t pallet = walk_[complete_[slot]].shown;
             for (std::size_t set = 0; set < sets_[slot]; ++set) {
                 for (std::size_t box = 0; box < box_count(); ++box)
                     emit(pallet, box_label(box), StatusValue::COMPLETE_SET);
@@ -339,13 +368,13 @@ class ArticleMatcher {
         for (std::size_t set = 0; set < min_unused; ++set) {
             for (std::size_t box = 0; box < box_count(); ++box) {
                 const KeyedRow& row = *box_rows_[pool_.at(box, set)];
-                emit(pallet_of(row), label_text(row), StatusValue::COMPLETE_SET_SPLIT_PALLETS);
+                emit(pallet_of(row), row.box, StatusValue::COMPLETE_SET_SPLIT_PALLETS);
             }
         }
         for (std::size_t box = 0; box < box_count(); ++box) {
             for (std::size_t left = min_unused; left < pool_.size(box); ++left) {
                 const KeyedRow& row = *box_rows_[pool_.at(box, left)];
-                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
+                emit(pallet_of(row), row.box, StatusValue::INCOMPLETE_SET);
             }
         }
     }
@@ -356,37 +385,37 @@ class ArticleMatcher {
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
                 const KeyedRow& row = *box_rows_[i];
-                emit(pallet_of(row), label_text(row), StatusValue::COMPLETABLE_WITH_STOCK);
+                emit(pallet_of(row), row.box, StatusValue::COMPLETABLE_WITH_STOCK);
             }
         }
         for (std::size_t j = 0; j < missing.size(); ++j) {
-            part_entry entry = make_entry(CellValue::text("STOCK"), std::string(article_),
-                                          box_label(missing[j]), StatusValue::NEEDED_FROM_STOCK);
-            entry.Location = in_stock[j]->Location;
-            out_.push_back(std::move(entry));
+            emit(stock_pallet(), box_label(missing[j]), StatusValue::NEEDED_FROM_STOCK);
+            out_.back().location = static_cast<std::uint32_t>(stores_.locations.size());
+            stores_.locations.push_back(in_stock[j]->Location);
         }
     }
 
     void emit_incomplete(const std::vector<std::size_t>& missing) {
         if (box_rows_.empty())
             return;
-        const auto note = notes_.note(total_, missing);
+        const std::uint32_t note = stores_.notes.note(total_, missing);
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
                 const KeyedRow& row = *box_rows_[i];
-                emit(pallet_of(row), label_text(row), StatusValue::INCOMPLETE_SET);
-                out_.back().Notes = note;
+                emit(pallet_of(row), row.box, StatusValue::INCOMPLETE_SET);
+                out_.back().note = note;
             }
         }
     }
 
     const ArticleGroups& groups_;
     const StockBoxes& stock_;
-    std::vector<part_entry>& out_;
-    NoteBook notes_;
+    EntryStores& stores_;
+    std::vector<PartEntries::Ids>& out_;
+    std::vector<std::uint32_t> other_form_;  // by pallet id: its other form among the stores
+    std::uint32_t stock_pallet_ = kNone;
 
     std::uint32_t article_id_ = 0;
-    std::string_view article_;
 
     int total_ = 0;                          // the greatest box total of the article
     std::vector<const KeyedRow*> box_rows_;  // the rows of the expected boxes, box by box
@@ -412,31 +441,34 @@ class ArticleMatcher {
 
 }  // namespace
 
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map) {
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map) {
     return analyze_parts(main_table, stock_data, column_map, no_progress());
 }
 
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map, Progress& progress) {
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress) {
     std::vector<SkippedRow> skipped_rows;
     return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
 }
 
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map, Progress& progress,
-                                      std::vector<SkippedRow>& skipped_rows) {
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress,
+                          std::vector<SkippedRow>& skipped_rows) {
     const MatchColumns columns{column_of(main_table, column_map, "pallet"),
                                column_of(main_table, column_map, "artikelnr"),
                                column_of(main_table, column_map, "rma_box")};
-    const ArticleGroups groups = group_by_article(main_table, columns, progress);
+    ArticleGroups groups = group_by_article(main_table, columns, progress);
     const StockBoxes stock(stock_data, groups.articles);
 
-    std::vector<part_entry> entries;
+    EntryStores stores;
+    stores.pallets = groups.first_pallet_cells;
+    stores.boxes = std::move(groups.boxes);
+    std::vector<PartEntries::Ids> entries;
     // Every row gives at most one entry and every stock box at most one box to fetch, so the
     // vector never grows: growing would hold the entries twice for a moment.
     entries.reserve(main_table.row_count() + stock_data.size());
-    ArticleMatcher matcher(groups, stock, entries);
+    ArticleMatcher matcher(groups, stock, stores, entries);
     SkippedRows skipped(main_table, columns, skipped_rows);
     std::vector<BoxedRow> rows;
     constexpr std::size_t kArticlesPerProgress = 1024;
@@ -458,7 +490,12 @@ std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& 
     }
     report_progress(progress, groups.group_count(), groups.group_count());
     skipped.finish();
-    return entries;
+    return {std::move(entries),
+            std::move(stores.pallets),
+            std::move(groups.articles).release(),
+            std::move(stores.boxes).release(),
+            std::move(stores.notes).release(),
+            std::move(stores.locations)};
 }
 
 }  // namespace yov

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "analysis/text_list.h"
 
 namespace yov {
 
@@ -46,22 +49,18 @@ class SortedTexts {
   public:
     static constexpr std::uint32_t kNone = 0xffffffffu;
 
-    std::size_t size() const { return offsets_.size(); }
+    std::size_t size() const { return texts_.size(); }
 
     // Adds a text greater than every text added before.
-    void push_back(std::string_view text) {
-        offsets_.push_back(arena_.size());
-        arena_.append(text);
-    }
+    void push_back(std::string_view text) { texts_.push_back(text); }
 
-    std::string_view text(std::size_t id) const {
-        const std::size_t end = id + 1 < offsets_.size() ? offsets_[id + 1] : arena_.size();
-        return {arena_.data() + offsets_[id], end - offsets_[id]};
-    }
+    std::string_view text(std::size_t id) const { return texts_.text(id); }
+
+    // The texts, in the same order, for keeping beyond this list.
+    TextList release() && { return std::move(texts_); }
 
   private:
-    std::vector<std::size_t> offsets_;  // each text ends where the next begins
-    std::string arena_;
+    TextList texts_;
 };
 
 }  // namespace yov

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "analysis/text_list.h"
 
 namespace yov {
 
@@ -19,6 +22,9 @@ class TextIds {
 
     // The id of the text, giving it a new id when it is new.
     std::uint32_t intern(std::string_view text);
+    // The texts in id order, for keeping beyond this table.
+    TextList release() && { return {std::move(offsets_), std::move(arena_)}; }
+
     // The text of an id; valid until the next intern.
     std::string_view text(std::uint32_t id) const {
         return {arena_.data() + offsets_[id], offsets_end(id) - offsets_[id]};

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/set_matching.h"
 #include "analysis/skipped_rows.h"
 #include "report/pallet_report.h"
@@ -149,7 +149,7 @@ void create_export_folder(const std::string& path) {
         throw Error("Cannot create export folder '" + path + "': " + ec.message());
 }
 
-std::string summary_message(const std::vector<part_entry>& entries, std::size_t skipped_count,
+std::string summary_message(const PartEntries& entries, std::size_t skipped_count,
                             const std::string& output_path) {
     std::array<std::size_t, 5> counts{};
     for (const part_entry& entry : entries)
@@ -170,12 +170,12 @@ std::string summary_message(const std::vector<part_entry>& entries, std::size_t 
 }
 
 // Why no report was written when no entry gives a report row: the rows left out, by reason.
-std::string no_report_message(const std::vector<part_entry>& entries,
+std::string no_report_message(const PartEntries& entries,
                               const std::vector<SkippedRow>& skipped_rows) {
     std::string message = "Failed to create PalletView report";
-    const bool no_report_row = std::all_of(
-        entries.begin(), entries.end(),
-        [](const part_entry& entry) { return entry.Status == StatusValue::NEEDED_FROM_STOCK; });
+    bool no_report_row = true;
+    for (const part_entry& entry : entries)
+        no_report_row = no_report_row && entry.Status == StatusValue::NEEDED_FROM_STOCK;
     if (no_report_row && !skipped_rows.empty())
         message += "\n\nRows not used, by reason: " + reason_counts(skipped_rows);
     return message;
@@ -212,7 +212,7 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
     std::vector<SkippedRow> skipped_rows;
-    const std::vector<part_entry> all_parts_for_print =
+    const PartEntries all_parts_for_print =
         analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
     create_export_folder(state.output_path);
 

@@ -64,19 +64,19 @@ std::string report_file_name(const std::tm& local_time) {
     return std::string("YOV_") + stamp + "_PalletView.xlsx";
 }
 
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err) {
     return create_pallet_report(all_parts_for_print, output_path, out, err, no_progress());
 }
 
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress) {
     return create_pallet_report(all_parts_for_print, {}, output_path, out, err, progress);
 }
 
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::vector<SkippedRow>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress) {

@@ -63,7 +63,7 @@ class PalletViewRows final : public SheetRows {
 
     void row(std::size_t i, std::vector<SheetCell>& cells,
              std::optional<std::uint32_t>& fill) const override {
-        const part_entry& e = rows_.entry(i);
+        const part_entry e = rows_.entry(i);
         fill = fill_rgb(e.ColorCode);
         cells[0] = sheet_cell(e.Pallet);
         cells[1] = text_cell(e.Artikelnr);
@@ -96,7 +96,7 @@ struct Measures {
 Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end) {
     Measures m;
     for (std::size_t i = begin; i < end; ++i) {
-        const part_entry& e = rows.entry(i);
+        const part_entry e = rows.entry(i);
         const std::string_view status = to_text(e.Status);
         const std::string& get_from_stock = rows.get_from_stock(i);
         const std::string& find_other_parts = rows.find_other_parts(i);

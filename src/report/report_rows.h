@@ -8,18 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/skipped_rows.h"
 #include "workbook/progress.h"
 
 namespace yov {
 
-// One row of the PalletView sheet: the entry it shows, the sort number of its box, the rank of
-// its article text among the entries' and its FindOtherParts text (0 for none).
+// One row of the PalletView sheet: the entry it shows and its FindOtherParts text (0 for none).
 struct ReportRow {
-    const part_entry* entry;
-    std::int64_t sort_number;
-    std::uint32_t article;
+    std::uint32_t entry;
     std::uint32_t other_parts;
 };
 
@@ -31,14 +28,16 @@ struct ReportRow {
 // lists them.
 class ReportRows {
   public:
-    explicit ReportRows(const std::vector<part_entry>& entries);
+    explicit ReportRows(const PartEntries& entries);
     // Reports the entries gone through to progress; throws Stopped when a stop is requested.
-    ReportRows(const std::vector<part_entry>& entries, const std::vector<SkippedRow>& skipped_rows,
+    ReportRows(const PartEntries& entries, const std::vector<SkippedRow>& skipped_rows,
                Progress& progress = no_progress());
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    const part_entry& entry(std::size_t i) const { return *rows_[i].entry; }
+    part_entry entry(std::size_t i) const { return (*entries_)[rows_[i].entry]; }
+    // The place of row i's entry among the entries.
+    std::size_t entry_index(std::size_t i) const { return rows_[i].entry; }
     // The left-out rows of the main table, in sheet order.
     const std::vector<SkippedRow>& skipped() const { return *skipped_; }
 
@@ -51,11 +50,12 @@ class ReportRows {
     // The missing note of a RED row.
     std::string_view problem_info(std::size_t i) const;
 
-    // Where a box of an article lies: the entry, the rank of its article text and the box
-    // total when the box is canonical (else 0).
+    // Where a box of an article lies, by ids among the entries': its article, box and pallet,
+    // and the box total when the box is canonical (else 0).
     struct BoxRef {
-        const part_entry* entry;
         std::uint32_t article;
+        std::uint32_t box;
+        std::uint32_t pallet;
         std::int32_t total;
     };
 
@@ -63,18 +63,33 @@ class ReportRows {
     class Build;
 
   private:
-    void make_other_parts(const Build& build);
+    void build_box_index(const Build& build);
+    void make_other_parts(const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                          const Build& build);
     std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
-    // The range of boxes_ that holds the boxes of the article of that rank.
+    // The range of boxes_ that holds the boxes of the article.
     std::pair<std::size_t, std::size_t> article_range(std::uint32_t article) const;
+    // The text a pallet shows in FindOtherParts.
+    std::string_view pallet_shown(std::uint32_t pallet) const;
 
+    const PartEntries* entries_;
     std::vector<ReportRow> rows_;
     const std::vector<SkippedRow>* skipped_;
-    // Stock listing per article that has COMPLETABLE_WITH_STOCK rows and stock boxes.
-    std::unordered_map<std::string_view, std::string> stock_listings_;
-    // Entries of the articles with YELLOW entries, by (article, box, pallet text), one per
+    // By pallet id: its place in report order, the same for equal pallets.
+    std::vector<std::uint32_t> pallet_rank_;
+    // By box id: the box total read from its text (see box_total_of), 0 for none.
+    std::vector<std::int32_t> box_total_;
+    // By pallet id, for pallets that do not show as their own text, once FindOtherParts needs
+    // them: the text they show there.
+    std::vector<std::string> pallet_texts_;
+    // Stock listing per article (by id) that has COMPLETABLE_WITH_STOCK rows and stock boxes.
+    std::unordered_map<std::uint32_t, std::string> stock_listings_;
+    // Boxes of the articles with YELLOW entries, by (article, box text, pallet text), one per
     // distinct pallet value: where each box of such an article lies.
     std::vector<BoxRef> boxes_;
+    // By article id: its boxes are boxes_[box_start_[article] .. box_start_[article + 1]); empty
+    // when no article has YELLOW entries.
+    std::vector<std::size_t> box_start_;
     // The FindOtherParts texts of the rows, the first one empty.
     std::vector<std::string> other_parts_;
 };

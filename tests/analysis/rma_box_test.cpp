@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 
 namespace yov {
 namespace {
@@ -148,10 +148,11 @@ TEST(PartEntry, StatusTextsAndColors) {
     for (const Row& row : rows) {
         EXPECT_EQ(to_text(row.status), row.status_text);
         EXPECT_EQ(to_text(color_of(row.status)), row.color_text);
-        const part_entry entry = make_entry(CellValue::number(7), "A", "1/2", row.status);
-        EXPECT_EQ(entry.ColorCode, color_of(row.status));
-        EXPECT_EQ(entry.Notes, nullptr);
-        EXPECT_FALSE(entry.Location.has_value());
+        const PartEntries entries =
+            make_entries({make_entry(CellValue::number(7), "A", "1/2", row.status)});
+        EXPECT_EQ(entries[0].ColorCode, color_of(row.status));
+        EXPECT_FALSE(entries[0].Notes.has_value());
+        EXPECT_FALSE(entries[0].Location.has_value());
     }
 }
 

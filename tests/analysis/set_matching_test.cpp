@@ -52,8 +52,8 @@ std::string describe(const CellValue& pallet) {
 // "pallet | article | box | STATUS", then " | missing: <boxes>" for a note and " @ <location>"
 // for a stock location.
 std::string describe(const part_entry& entry) {
-    std::string line = describe(entry.Pallet) + " | " + entry.Artikelnr + " | " + entry.RMABox +
-                       " | " + std::string(to_text(entry.Status));
+    std::string line = describe(entry.Pallet) + " | " + std::string(entry.Artikelnr) + " | " +
+                       std::string(entry.RMABox) + " | " + std::string(to_text(entry.Status));
     if (entry.ColorCode != color_of(entry.Status))
         line += " | wrong color";
     if (entry.Notes) {
@@ -68,7 +68,7 @@ std::string describe(const part_entry& entry) {
         }
     }
     if (entry.Location)
-        line += " @ " + *entry.Location;
+        line += " @ " + std::string(*entry.Location);
     return line;
 }
 
@@ -122,6 +122,16 @@ const std::vector<MatchCase>& match_cases() {
          {{"X", "1/1", "L"}},
          {"A | X | 1/1 | SINGLE_PART", "C | X | 1/1 | SINGLE_PART", "D | X | 1/1 | SINGLE_PART",
           "B | X | 01/1 | SINGLE_PART", "E | X | +1/1 | SINGLE_PART"}},
+        {"a pallet cell of -0 beside 0 is the same pallet yet shows as read",
+         {{"#0", "Y", "1/1"},
+          {"#-0", "Y", "1/1"},
+          {"#-0", "Z", "1/2"},
+          {"#0", "Z", "2/2"},
+          {"#-0", "Y", "1/1"}},
+         {},
+         {"#0 | Y | 1/1 | SINGLE_PART", "#-0 | Y | 1/1 | SINGLE_PART",
+          "#-0 | Y | 1/1 | SINGLE_PART", "#-0 | Z | 1/2 | COMPLETE_SET",
+          "#-0 | Z | 2/2 | COMPLETE_SET"}},
         {"a smaller total is dropped",
          {{"P", "X", "1/1"}, {"P", "X", "1/2"}, {"Q", "X", "2/2"}},
          {},
@@ -284,10 +294,10 @@ TEST(SetMatching, NotesAreSharedPerArticle) {
     Table table = inventory({{"P", "X", "1/3"}, {"Q", "X", "1/3"}, {"R", "X", "2/3"}});
     const auto entries = analyze_parts(table, {}, kColumns);
     ASSERT_EQ(entries.size(), 3u);
-    ASSERT_NE(entries[0].Notes, nullptr);
+    ASSERT_TRUE(entries[0].Notes.has_value());
     EXPECT_EQ(*entries[0].Notes, "Incomplete set - Missing: 3/3. Not found in stock.");
-    EXPECT_EQ(entries[1].Notes, entries[0].Notes);
-    EXPECT_EQ(entries[2].Notes, entries[0].Notes);
+    EXPECT_EQ(entries.ids(1).note, entries.ids(0).note);
+    EXPECT_EQ(entries.ids(2).note, entries.ids(0).note);
 }
 
 TEST(SetMatching, LargestSetOnOnePalletAndAcrossPallets) {

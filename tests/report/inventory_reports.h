@@ -37,9 +37,8 @@ inline std::string german_inventory_csv(int articles, int boxes) {
 
 // The part entries of the inventory (and stock pile, if any) and the rows left out, as a run
 // gives them to the report.
-inline std::vector<part_entry> inventory_entries(const std::string& inventory,
-                                                 const std::string& stock,
-                                                 std::vector<SkippedRow>& skipped) {
+inline PartEntries inventory_entries(const std::string& inventory, const std::string& stock,
+                                     std::vector<SkippedRow>& skipped) {
     std::ostringstream out;
     Table main_table = read_excel_file(inventory);
     const ColumnMap column_map = detect_columns(main_table, "main", out);

@@ -69,11 +69,11 @@ TEST(LibreOffice, OpensTheReportsWithTheirContent) {
     if (program.empty()) {
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     }
-    part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
-    missing.Notes = std::make_shared<const std::string>("Incomplete set - Missing: 2/2.");
-    part_entry stock = make_entry(T("STOCK"), "O-1", "2/2", S::NEEDED_FROM_STOCK);
+    PartFields missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
+    missing.Notes = "Incomplete set - Missing: 2/2.";
+    PartFields stock = make_entry(T("STOCK"), "O-1", "2/2", S::NEEDED_FROM_STOCK);
     stock.Location = "A-01";
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         make_entry(T("P2"), "Y-1", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         make_entry(N(7), "G-1", "1/2", S::COMPLETE_SET),
         make_entry(T("P1"), "Y-1", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
@@ -82,7 +82,7 @@ TEST(LibreOffice, OpensTheReportsWithTheirContent) {
         make_entry(D(45000.5), "O-1", "1/2", S::COMPLETABLE_WITH_STOCK),
         stock,
         make_entry(B(false), "W-2", "1", S::SINGLE_PART),
-    };
+    });
     const std::string expected =
         "\"Pallet\",\"Artikelnr\",\"RMABox\",\"Status\",\"GetFromStock\",\"FindOtherParts\","
         "\"ProblemInfo\"\n"

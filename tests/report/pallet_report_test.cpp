@@ -26,18 +26,17 @@ using test::N;
 using test::T;
 using S = StatusValue;
 
-part_entry stock(std::string article, std::string box, std::string location) {
-    part_entry e = make_entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
+PartFields stock(std::string article, std::string box, std::string location) {
+    PartFields e = make_entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
     e.Location = std::move(location);
     return e;
 }
 
 // One row of every color and every pallet kind.
-[[maybe_unused]] std::vector<part_entry> mixed_entries() {
-    part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
-    missing.Notes =
-        std::make_shared<const std::string>("Incomplete set - Missing: 2/2. Not found in stock.");
-    return {
+[[maybe_unused]] PartEntries mixed_entries() {
+    PartFields missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
+    missing.Notes = "Incomplete set - Missing: 2/2. Not found in stock.";
+    return make_entries({
         make_entry(T("P2"), "Y-1", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         make_entry(N(7), "G-1", "1/2", S::COMPLETE_SET),
         make_entry(N(7), "G-1", "2/2", S::COMPLETE_SET),
@@ -47,7 +46,7 @@ part_entry stock(std::string article, std::string box, std::string location) {
         make_entry(D(45000.5), "O-1", "1/2", S::COMPLETABLE_WITH_STOCK),
         stock("O-1", "2/2", "A-01"),
         make_entry(B(true), "W-2", "1", S::SINGLE_PART),
-    };
+    });
 }
 
 TEST(ReportFileName, StampOfTheLocalTime) {
@@ -81,7 +80,7 @@ TEST(PalletReport, EmptyListWritesAndPrintsNothing) {
 TEST(PalletReport, OnlyStockBoxesIsAFailureWithoutFile) {
     test::TempDir dir;
     std::ostringstream out, err;
-    EXPECT_EQ(create_pallet_report({stock("A", "1/2", "L1"), stock("A", "2/2", "L2")},
+    EXPECT_EQ(create_pallet_report(make_entries({stock("A", "1/2", "L1"), stock("A", "2/2", "L2")}),
                                    dir.path().string(), out, err),
               std::nullopt);
     const std::string printed = out.str();
@@ -226,12 +225,12 @@ TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
     for (int i = 0; i < 20000; ++i) {
         emojis += emoji;
     }
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         make_entry(T(std::string(40000, 'p')), "A", "1/1", S::SINGLE_PART),
         make_entry(T("P"), emojis, "1/1", S::SINGLE_PART),
         make_entry(T("Q\x01\xFF"), std::string("bad\0\x0B", 5), "1/1", S::SINGLE_PART),
         make_entry(T("\x02"), "B", "1/1", S::SINGLE_PART),  // nothing left: a blank cell
-    };
+    });
     const auto path = create_pallet_report(entries, dir.path().string(), out, err);
     ASSERT_TRUE(path.has_value()) << out.str() << err.str();
     const test::InspectedWorkbook book = test::inspect_xlsx(*path);
@@ -256,10 +255,10 @@ TEST(PalletReport, LongAndMalformedTextsGiveAValidFile) {
 TEST(PalletReport, LeftOutRowsGetTheirOwnUnfilledSheetAfterPalletView) {
     test::TempDir dir;
     std::ostringstream out, err;
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         make_entry(T("P1"), "A", "1/1", S::SINGLE_PART),
         make_entry(E(), "B", "1/1", S::SINGLE_PART),
-    };
+    });
     const std::string long_reason = "Total below the article's largest total (3)";
     const std::vector<SkippedRow> skipped = {
         left_out(3, T("P1"), "A", E(), "No RMA box"),

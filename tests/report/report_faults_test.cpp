@@ -31,8 +31,8 @@ using test::files_in;
 using test::T;
 using S = StatusValue;
 
-std::vector<part_entry> many_entries(int count) {
-    std::vector<part_entry> entries;
+PartEntries many_entries(int count) {
+    std::vector<PartFields> entries;
     entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on "P" + text.
@@ -43,7 +43,7 @@ std::vector<part_entry> many_entries(int count) {
         entries.push_back(make_entry(T(pallet), article, i % 2 == 0 ? "1/2" : "2/2",
                                      S::COMPLETE_SET_SPLIT_PALLETS));
     }
-    return entries;
+    return make_entries(entries);
 }
 
 std::string read_file(const fs::path& path) {
@@ -179,8 +179,7 @@ TEST(ReportFaults, ReadOnlyFolder) {
 
 // Runs the report in a child whose files may grow to limit bytes; gives the child's exit code:
 // 0 when it ended on the failure path with the printed reason, 1 when it claimed success.
-int report_under_file_size_limit(const std::vector<part_entry>& entries, const fs::path& folder,
-                                 rlim_t limit) {
+int report_under_file_size_limit(const PartEntries& entries, const fs::path& folder, rlim_t limit) {
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);

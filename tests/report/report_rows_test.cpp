@@ -28,44 +28,46 @@ using test::N;
 using test::T;
 using S = StatusValue;
 
-part_entry entry(CellValue pallet, std::string article, std::string box, StatusValue status) {
+PartFields entry(CellValue pallet, std::string article, std::string box, StatusValue status) {
     return make_entry(std::move(pallet), std::move(article), std::move(box), status);
 }
 
-part_entry red(CellValue pallet, std::string article, std::string box, std::string note) {
-    part_entry e = entry(std::move(pallet), std::move(article), std::move(box), S::INCOMPLETE_SET);
-    e.Notes = std::make_shared<const std::string>(std::move(note));
+PartFields red(CellValue pallet, std::string article, std::string box, std::string note) {
+    PartFields e = entry(std::move(pallet), std::move(article), std::move(box), S::INCOMPLETE_SET);
+    e.Notes = std::move(note);
     return e;
 }
 
-part_entry stock(std::string article, std::string box, std::optional<std::string> location) {
-    part_entry e = entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
+PartFields stock(std::string article, std::string box, std::optional<std::string> location) {
+    PartFields e = entry(T("STOCK"), std::move(article), std::move(box), S::NEEDED_FROM_STOCK);
     e.Location = std::move(location);
     return e;
 }
 
 // Each row as "pallet | article | box | status | GetFromStock | FindOtherParts | ProblemInfo",
 // the pallet with a kind mark so that the number 7 and the text 7 differ.
-std::vector<std::string> shown(const std::vector<part_entry>& entries) {
+std::vector<std::string> shown(const PartEntries& entries) {
     const ReportRows rows(entries);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const part_entry& e = rows.entry(i);
+        const part_entry e = rows.entry(i);
         std::string line = e.Pallet.is_text() ? "'" : "";
-        out.push_back(line.append(pallet_text(e.Pallet)) + " | " + e.Artikelnr + " | " + e.RMABox +
-                      " | " + std::string(to_text(e.Status)) + " | " + rows.get_from_stock(i) +
-                      " | " + rows.find_other_parts(i) + " | " + std::string(rows.problem_info(i)));
+        out.push_back(line.append(pallet_text(e.Pallet)) + " | " + std::string(e.Artikelnr) +
+                      " | " + std::string(e.RMABox) + " | " + std::string(to_text(e.Status)) +
+                      " | " + rows.get_from_stock(i) + " | " + rows.find_other_parts(i) + " | " +
+                      std::string(rows.problem_info(i)));
     }
     return out;
 }
 
-std::vector<std::string> pallets_in_order(const std::vector<part_entry>& entries) {
+std::vector<std::string> pallets_in_order(const PartEntries& entries) {
     const ReportRows rows(entries);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const part_entry& e = rows.entry(i);
+        const part_entry e = rows.entry(i);
         std::string line = e.Pallet.is_text() ? "'" : "";
-        out.push_back(line.append(pallet_text(e.Pallet)) + " " + e.Artikelnr + " " + e.RMABox);
+        out.push_back(line.append(pallet_text(e.Pallet)) + " " + std::string(e.Artikelnr) + " " +
+                      std::string(e.RMABox));
     }
     return out;
 }
@@ -89,7 +91,7 @@ TEST(BoxListing, GroupsByBoxAndListsDistinctValuesInTextOrder) {
 }
 
 TEST(ReportSort, PalletsByKindThenValueEmptyLast) {
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         entry(T("P9"), "A", "1/1", S::SINGLE_PART),
         entry(E(), "A", "1/1", S::SINGLE_PART),
         entry(T("P10"), "A", "1/1", S::SINGLE_PART),
@@ -102,7 +104,7 @@ TEST(ReportSort, PalletsByKindThenValueEmptyLast) {
         entry(D(45000.25), "A", "1/1", S::SINGLE_PART),
         entry(N(-2.5), "A", "1/1", S::SINGLE_PART),
         entry(T("P1"), "A", "1/1", S::SINGLE_PART),
-    };
+    });
     const std::vector<std::string> expected = {
         "-2.5 A 1/1",
         "9 A 1/1",
@@ -121,7 +123,7 @@ TEST(ReportSort, PalletsByKindThenValueEmptyLast) {
 }
 
 TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
-    std::vector<part_entry> entries = {
+    std::vector<PartFields> entries = {
         entry(T("P1"), "20", "1/1", S::SINGLE_PART),
         stock("100", "3/12", "L1"),
     };
@@ -131,7 +133,7 @@ TEST(ReportSort, ArticleTextThenBoxNumberStableAndStockBoxesLeftOut) {
     // Equal in all keys: the two copies keep their entry order (told apart by status).
     entries.push_back(entry(T("P1"), "20", "1/1", S::INCOMPLETE_SET));
     entries.push_back(entry(T("P1"), "100", "x/12", S::INCOMPLETE_SET));
-    const std::vector<std::string> rows = shown(entries);
+    const std::vector<std::string> rows = shown(make_entries(entries));
     const std::vector<std::string> expected = {
         "'P1 | 100 | x/12 | INCOMPLETE_SET |  |  | ",
         "'P1 | 100 | 1/12 | INCOMPLETE_SET |  |  | ",
@@ -184,29 +186,31 @@ TEST(ReportSort, AgreesWithAStableSortByTheRuleOnMixedEntries) {
         return static_cast<std::size_t>(seed >> 8) % n;
     };
     for (int round = 0; round < 20; ++round) {
-        std::vector<part_entry> entries;
+        std::vector<PartFields> fields;
         for (int i = 0; i < 300; ++i) {
-            entries.push_back(entry(pallets[next(pallets.size())], articles[next(articles.size())],
-                                    boxes[next(boxes.size())],
-                                    next(7) == 0 ? S::NEEDED_FROM_STOCK : S::INCOMPLETE_SET));
+            fields.push_back(entry(pallets[next(pallets.size())], articles[next(articles.size())],
+                                   boxes[next(boxes.size())],
+                                   next(7) == 0 ? S::NEEDED_FROM_STOCK : S::INCOMPLETE_SET));
         }
-        std::vector<const part_entry*> expected;
-        for (const part_entry& e : entries) {
-            if (e.Status != S::NEEDED_FROM_STOCK)
-                expected.push_back(&e);
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].Status != S::NEEDED_FROM_STOCK)
+                expected.push_back(i);
         }
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const part_entry* a, const part_entry* b) {
-                             if (const int c = compare_pallets(a->Pallet, b->Pallet); c != 0)
-                                 return c < 0;
-                             if (a->Artikelnr != b->Artikelnr)
-                                 return a->Artikelnr < b->Artikelnr;
-                             return extract_rma_number(a->RMABox) < extract_rma_number(b->RMABox);
-                         });
+        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t i, std::size_t j) {
+            const PartFields& a = fields[i];
+            const PartFields& b = fields[j];
+            if (const int c = compare_pallets(a.Pallet, b.Pallet); c != 0)
+                return c < 0;
+            if (a.Artikelnr != b.Artikelnr)
+                return a.Artikelnr < b.Artikelnr;
+            return extract_rma_number(a.RMABox) < extract_rma_number(b.RMABox);
+        });
+        const PartEntries entries = make_entries(fields);
         const ReportRows rows(entries);
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
-            ASSERT_EQ(&rows.entry(i), expected[i]) << "round " << round << ", row " << i;
+            ASSERT_EQ(rows.entry_index(i), expected[i]) << "round " << round << ", row " << i;
     }
 }
 
@@ -215,23 +219,22 @@ TEST(FindOtherParts, SplitSetNamesTheOtherPallets) {
         "'P1 | A-17 | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: P2 | ",
         "'P2 | A-17 | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P1 | ",
     };
-    EXPECT_EQ(shown({entry(T("P2"), "A-17", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
-                     entry(T("P1"), "A-17", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)}),
+    EXPECT_EQ(shown(make_entries({entry(T("P2"), "A-17", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
+                                  entry(T("P1"), "A-17", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)})),
               expected);
 }
 
 TEST(FindOtherParts, FindsBoxesOfEveryStatusButNeverOnTheOwnPallet) {
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         entry(T("P1"), "X", "1/3", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("P1"), "X", "2/3", S::COMPLETE_SET),  // own pallet: not named
         entry(T("P5"), "X", "2/3", S::COMPLETE_SET),
         entry(T("P4"), "X", "2/3", S::COMPLETE_SET_SPLIT_PALLETS),
-        red(T("P3"), "X", "3/3", "surplus"),
-        entry(T("P6"), "X", "1/3", S::INCOMPLETE_SET),
+        red(T("P3"), "X", "3/3", "surplus"), entry(T("P6"), "X", "1/3", S::INCOMPLETE_SET),
         entry(T("P7"), "Y", "3/3", S::COMPLETE_SET),     // other article
         entry(T("P8"), "X", "3/3 ", S::INCOMPLETE_SET),  // other box text
         entry(T("P9"), "X", "4/3", S::INCOMPLETE_SET),   // not a box of the set
-    };
+    });
     const ReportRows rows(entries);
     ASSERT_EQ(rows.entry(0).RMABox, "1/3");
     EXPECT_EQ(rows.find_other_parts(0), "2/3: P4, P5; 3/3: P3");
@@ -245,7 +248,7 @@ TEST(FindOtherParts, FindsBoxesOfEveryStatusButNeverOnTheOwnPallet) {
 }
 
 TEST(FindOtherParts, YellowEntriesOfOnePalletShareTheUnionOfTheirFindings) {
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         entry(T("P1"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("P2"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("P1"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
@@ -254,7 +257,7 @@ TEST(FindOtherParts, YellowEntriesOfOnePalletShareTheUnionOfTheirFindings) {
         entry(T("P4"), "B", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("P5"), "B", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("P6"), "B", "1/2", S::COMPLETE_SET),
-    };
+    });
     const std::vector<std::string> expected = {
         "'P1 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P3; 2/2: P2 | ",
         "'P1 | A | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: P3; 2/2: P2 | ",
@@ -270,7 +273,7 @@ TEST(FindOtherParts, YellowEntriesOfOnePalletShareTheUnionOfTheirFindings) {
 }
 
 TEST(FindOtherParts, PalletsCompareByValueAndShowAsText) {
-    const std::vector<part_entry> entries = {
+    const PartEntries entries = make_entries({
         entry(N(7), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(T("7"), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(N(7.0), "B", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
@@ -283,7 +286,7 @@ TEST(FindOtherParts, PalletsCompareByValueAndShowAsText) {
         entry(T(""), "D", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
         entry(E(), "D", "2/2", S::INCOMPLETE_SET),  // on the own (empty) pallet: not named
         entry(T("S"), "D", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
-    };
+    });
     const std::vector<std::string> expected = {
         "7 | A | 1/2 | COMPLETE_SET_SPLIT_PALLETS |  | 2/2: 7 | ",
         "7 | B | 2/2 | COMPLETE_SET_SPLIT_PALLETS |  | 1/2: Q | ",
@@ -302,11 +305,12 @@ TEST(FindOtherParts, PalletsCompareByValueAndShowAsText) {
 }
 
 TEST(FindOtherParts, BoxesInTextOrderWhileRowsRunInNumberOrder) {
-    std::vector<part_entry> entries;
+    std::vector<PartFields> fields;
     for (int i = 12; i >= 1; --i) {
-        entries.push_back(entry(T(i == 2 ? "P1" : "P2"), "A", canonical_box(i, 12),
-                                S::COMPLETE_SET_SPLIT_PALLETS));
+        fields.push_back(entry(T(i == 2 ? "P1" : "P2"), "A", canonical_box(i, 12),
+                               S::COMPLETE_SET_SPLIT_PALLETS));
     }
+    const PartEntries entries = make_entries(fields);
     const ReportRows rows(entries);
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.find_other_parts(0),
@@ -314,22 +318,23 @@ TEST(FindOtherParts, BoxesInTextOrderWhileRowsRunInNumberOrder) {
               "7/12: P2; 8/12: P2; 9/12: P2");
     std::string boxes_of_p2;
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        boxes_of_p2 += rows.entry(i).RMABox + " ";
+        boxes_of_p2 += std::string(rows.entry(i).RMABox) + " ";
         EXPECT_EQ(rows.find_other_parts(i), "2/12: P1");
     }
     EXPECT_EQ(boxes_of_p2, "1/12 3/12 4/12 5/12 6/12 7/12 8/12 9/12 10/12 11/12 12/12 ");
 }
 
 TEST(FindOtherParts, ListingTooLongForACellIsCutAsTheFullOneWouldBe) {
-    std::vector<part_entry> entries = {entry(T("P0"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)};
+    std::vector<PartFields> fields = {entry(T("P0"), "A", "1/2", S::COMPLETE_SET_SPLIT_PALLETS)};
     std::vector<std::pair<std::string, std::string>> all;
     for (int i = 0; i < 4000; ++i) {
         const std::string pallet = "PALLET-" + std::string(40, 'x') + std::to_string(i);
-        entries.push_back(entry(T(pallet), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
+        fields.push_back(entry(T(pallet), "A", "2/2", S::COMPLETE_SET_SPLIT_PALLETS));
         all.emplace_back("2/2", pallet);
     }
     const std::string full = box_listing(all);
     ASSERT_GT(full.size(), kCellTextBudgetBytes);
+    const PartEntries entries = make_entries(fields);
     const ReportRows rows(entries);
     ASSERT_EQ(rows.entry(0).Pallet, T("P0"));
     EXPECT_EQ(cell_text(rows.find_other_parts(0)), cell_text(full));
@@ -337,9 +342,9 @@ TEST(FindOtherParts, ListingTooLongForACellIsCutAsTheFullOneWouldBe) {
 
 TEST(HelperColumns, StockLocationsAndMissingNotes) {
     const std::string note = "Incomplete set - Missing: 2/2. Not found in stock.";
-    part_entry green_with_note = entry(T("P4"), "D", "1/1", S::COMPLETE_SET);
-    green_with_note.Notes = std::make_shared<const std::string>(note);
-    const std::vector<part_entry> entries = {
+    PartFields green_with_note = entry(T("P4"), "D", "1/1", S::COMPLETE_SET);
+    green_with_note.Notes = note;
+    const PartEntries entries = make_entries({
         entry(T("P1"), "A", "1/3", S::COMPLETABLE_WITH_STOCK),
         stock("A", "3/3", "B-07"),
         entry(T("P2"), "A", "1/3", S::COMPLETABLE_WITH_STOCK),
@@ -351,7 +356,7 @@ TEST(HelperColumns, StockLocationsAndMissingNotes) {
         red(T("P3"), "B", "1/2", "missing: 2/2"),  // the marker is case-sensitive
         entry(T("P3"), "C", "1/2", S::COMPLETABLE_WITH_STOCK),  // no stock boxes
         green_with_note,
-    };
+    });
     const std::vector<std::string> expected = {
         "'P1 | A | 1/3 | COMPLETABLE_WITH_STOCK | 2/3: A-01; 3/3: B-07, N/A |  | ",
         "'P1 | B | 1/2 | INCOMPLETE_SET |  |  | " + note,
@@ -387,14 +392,15 @@ class RecordingProgress final : public Progress {
 // A big build starts its progress at 0, goes forward to the whole, and a stop asked for at
 // any of its progress points unwinds it as a stop, with no report after the stop.
 TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
-    std::vector<part_entry> entries;
+    std::vector<PartFields> fields;
     for (int i = 0; i < 20000; ++i) {
         const std::string article = "A" + std::to_string(i % 4000);
-        entries.push_back(i % 5 == 0
-                              ? stock(article, "2/3", "L")
-                              : entry(T("P" + std::to_string(i % 97)), article,
-                                      i % 2 == 0 ? "1/3" : "3/3", S::COMPLETE_SET_SPLIT_PALLETS));
+        fields.push_back(i % 5 == 0
+                             ? stock(article, "2/3", "L")
+                             : entry(T("P" + std::to_string(i % 97)), article,
+                                     i % 2 == 0 ? "1/3" : "3/3", S::COMPLETE_SET_SPLIT_PALLETS));
     }
+    const PartEntries entries = make_entries(fields);
     RecordingProgress whole(std::numeric_limits<std::uint64_t>::max());
     const ReportRows rows(entries, {}, whole);
     ASSERT_GT(whole.reports.size(), 10u);
@@ -417,7 +423,8 @@ TEST(ReportRows, BuildReportsProgressFromZeroAndStopsAtEveryPoint) {
 }
 
 TEST(ReportRows, OnlyStockBoxesGiveNoRows) {
-    EXPECT_TRUE(ReportRows({stock("A", "1/2", "L"), stock("A", "2/2", "L")}).empty());
+    const PartEntries entries = make_entries({stock("A", "1/2", "L"), stock("A", "2/2", "L")});
+    EXPECT_TRUE(ReportRows(entries).empty());
 }
 
 }  // namespace

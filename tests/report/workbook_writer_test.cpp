@@ -52,12 +52,12 @@ class ListedRows final : public SheetRows {
     return {SheetCell::Kind::number, n, {}};
 }
 
-std::vector<part_entry> mixed_entries() {
-    part_entry missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
-    missing.Notes = std::make_shared<const std::string>("Incomplete set - Missing: 2/2.");
-    part_entry stock = make_entry(T("STOCK"), "O-1", "2/2", S::NEEDED_FROM_STOCK);
+PartEntries mixed_entries() {
+    PartFields missing = make_entry(T("P2"), "R-1", "1/2", S::INCOMPLETE_SET);
+    missing.Notes = "Incomplete set - Missing: 2/2.";
+    PartFields stock = make_entry(T("STOCK"), "O-1", "2/2", S::NEEDED_FROM_STOCK);
     stock.Location = "A-01";
-    return {
+    return make_entries({
         make_entry(T("P2"), "Y-1", "2/2", S::COMPLETE_SET_SPLIT_PALLETS),
         make_entry(N(7), "G-1", "1/2", S::COMPLETE_SET),
         make_entry(T("P1"), "Y-1", "1/2", S::COMPLETE_SET_SPLIT_PALLETS),
@@ -66,23 +66,23 @@ std::vector<part_entry> mixed_entries() {
         make_entry(D(45000.5), "O-1", "1/2", S::COMPLETABLE_WITH_STOCK),
         stock,
         make_entry(B(false), "W-2", "1", S::SINGLE_PART),
-    };
+    });
 }
 
 // Colors in another order of first use, and texts that must be cut, cleaned or escaped.
-std::vector<part_entry> awkward_entries() {
-    return {
+PartEntries awkward_entries() {
+    return make_entries({
         make_entry(T("Q\x01\xFF"), std::string("bad\0\x0B", 5), "1/1", S::SINGLE_PART),
         make_entry(T(std::string(40000, 'p')), "A\r\nB\t", "1/1", S::SINGLE_PART),
         make_entry(D(45000.25), "R-9", "1/2", S::INCOMPLETE_SET),
         make_entry(D(1.5), "G-9", "1/1", S::COMPLETE_SET),
         make_entry(T("\x02"), "\xE2\x80\xA6 \"quoted\" 'x'", "1/1", S::SINGLE_PART),
-    };
+    });
 }
 
 // Many rows with long texts, so that the sheet spans many compressed chunks.
-std::vector<part_entry> many_entries() {
-    std::vector<part_entry> entries;
+PartEntries many_entries() {
+    std::vector<PartFields> entries;
     for (int i = 0; i < 30000; ++i) {
         std::string article = "ARTICLE-";
         article += std::to_string(i);
@@ -93,13 +93,13 @@ std::vector<part_entry> many_entries() {
                                      std::move(article), i % 2 == 0 ? "1/2" : "2/2",
                                      S::COMPLETE_SET_SPLIT_PALLETS));
     }
-    return entries;
+    return make_entries(entries);
 }
 
 // Rows whose fills and date-time pallets first show far into the sheet, in many slices, so
 // that slices written side by side must still number the styles in the order of first use.
-std::vector<part_entry> late_style_entries() {
-    std::vector<part_entry> entries;
+PartEntries late_style_entries() {
+    std::vector<PartFields> entries;
     for (int i = 0; i < 40000; ++i) {
         const std::string article = "L" + std::to_string(i % 1000);
         if (i < 30000) {
@@ -112,7 +112,7 @@ std::vector<part_entry> late_style_entries() {
                                          i % 3 == 0 ? S::COMPLETE_SET : S::SINGLE_PART));
         }
     }
-    return entries;
+    return make_entries(entries);
 }
 
 void expect_same_parts(const std::string& ours, const std::string& reference) {
@@ -151,7 +151,7 @@ void expect_same_parts(const std::string& ours, const std::string& reference) {
 TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
     struct Case {
         const char* what;
-        std::vector<part_entry> entries;
+        PartEntries entries;
         unsigned threads;
     };
     for (const Case& c : {Case{"one row of each color and kind", mixed_entries(), 4},
@@ -175,7 +175,7 @@ TEST(WorkbookWriter, PartsMatchTheReferenceWriter) {
 TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
     // The second sheet is unfilled: its empty cells are left out, its date-time cells get a
     // format of their own, its view is not the selected one, its filter name is quoted.
-    const std::vector<part_entry> entries = mixed_entries();
+    const PartEntries entries = mixed_entries();
     const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
     ListedRows listed({
@@ -208,7 +208,7 @@ TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
 TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
     // The report as it is written, its second sheet of left-out rows made here as the
     // reference writer gets it.
-    const std::vector<part_entry> entries = mixed_entries();
+    const PartEntries entries = mixed_entries();
     const std::vector<SkippedRow> skipped = {
         {3, 4, T("P1"), "A-1", E(), "No RMA box"},
         {5, 6, D(45000.75), "A-2", N(2), "RMA box is a number, not a label"},
@@ -270,11 +270,11 @@ TEST(WorkbookWriter, NumbersReadBackExactly) {
                                          1.7976931348623157e308,
                                          -2.5,
                                          1.0 / 3};
-    std::vector<part_entry> entries;
+    std::vector<PartFields> fields;
     for (std::size_t i = 0; i < pallets.size(); ++i) {
-        entries.push_back(
-            make_entry(N(pallets[i]), "A" + std::to_string(i), "1/1", S::SINGLE_PART));
+        fields.push_back(make_entry(N(pallets[i]), "A" + std::to_string(i), "1/1", S::SINGLE_PART));
     }
+    const PartEntries entries = make_entries(fields);
     test::TempDir dir;
     std::ostringstream out, err;
     const auto path = create_pallet_report(entries, dir.path().string(), out, err);
@@ -313,14 +313,15 @@ class StopAt final : public Progress {
 };
 
 TEST(WorkbookWriter, MeasuringInSlicesAgreesWithOneThread) {
-    std::vector<part_entry> entries;
+    std::vector<PartFields> fields;
     for (int i = 0; i < 200000; ++i) {
         std::string article = "A";
         article += std::to_string(i % 70001);
-        entries.push_back(make_entry(T(i == 123457 ? std::string(70, 'p') : "P" + article),
-                                     std::move(article), i % 2 == 0 ? "1/2" : "2/2",
-                                     S::COMPLETE_SET_SPLIT_PALLETS));
+        fields.push_back(make_entry(T(i == 123457 ? std::string(70, 'p') : "P" + article),
+                                    std::move(article), i % 2 == 0 ? "1/2" : "2/2",
+                                    S::COMPLETE_SET_SPLIT_PALLETS));
     }
+    const PartEntries entries = make_entries(fields);
     const ReportRows rows(entries);
     const PalletViewSheet one(rows, no_progress(), 1);
     const PalletViewSheet sliced(rows, no_progress(), 5);
@@ -354,7 +355,7 @@ class StopAtUnits final : public Progress {
 };
 
 TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
-    const std::vector<part_entry> entries = many_entries();
+    const PartEntries entries = many_entries();
     // The stage counts one unit per entry for the rows build, then one per row measured and
     // one per row written.
     const std::uint64_t n = entries.size();
@@ -383,7 +384,7 @@ class StopAfterTheLastRow final : public Progress {
 };
 
 TEST(WorkbookWriter, StopWhileTheReportIsFlushedLeavesNothing) {
-    const std::vector<part_entry> entries = mixed_entries();
+    const PartEntries entries = mixed_entries();
     test::TempDir dir;
     std::ostringstream out, err;
     StopAfterTheLastRow stop;

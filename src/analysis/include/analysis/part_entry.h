@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,25 +31,35 @@ ColorValue color_of(StatusValue status);
 // one empty pallet.
 bool is_empty_pallet(CellView pallet);
 
-// One result of the analysis: an inventory row that set matching reports, or a box to fetch
-// from the stock pile.
+// One result of the analysis as it reads: an inventory row that set matching reports, or a box
+// to fetch from the stock pile. It refers to the texts and values of the entries it comes from,
+// which must outlive it.
 struct part_entry {
     // The row's pallet cell as read, the empty pallet as the empty cell; the text "STOCK" for
     // NEEDED_FROM_STOCK.
+    const CellValue& Pallet;
+    std::string_view Artikelnr;
+    std::string_view RMABox;
+    StatusValue Status;
+    ColorValue ColorCode;
+    // The missing note of an INCOMPLETE_SET entry whose article lacks boxes, else none.
+    std::optional<std::string_view> Notes;
+    // The stock location of a NEEDED_FROM_STOCK entry.
+    std::optional<std::string_view> Location;
+};
+
+// An entry written out field by field, for lists of entries made by hand (make_entries).
+struct PartFields {
     CellValue Pallet;
     std::string Artikelnr;
     std::string RMABox;
     StatusValue Status;
-    ColorValue ColorCode;
-    // The missing note of an INCOMPLETE_SET entry whose article lacks boxes, else null. All
-    // entries of one article share the one note.
-    std::shared_ptr<const std::string> Notes;
-    // The stock location of a NEEDED_FROM_STOCK entry.
+    std::optional<std::string> Notes;
     std::optional<std::string> Location;
 };
 
-// An entry with the color code of its status and neither note nor location.
-part_entry make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
+// An entry with neither note nor location; its color code is that of its status.
+PartFields make_entry(CellValue pallet, std::string artikelnr, std::string rma_box,
                       StatusValue status);
 
 }  // namespace yov

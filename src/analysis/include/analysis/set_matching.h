@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/skipped_rows.h"
 #include "workbook/column_detection.h"
 #include "workbook/progress.h"
@@ -12,18 +12,18 @@
 namespace yov {
 
 // Groups the inventory rows by article, matches their boxes into sets and gives the part
-// entries in production order (articles in text order). Rows without a valid box are left
-// out. Requires "pallet", "artikelnr" and "rma_box" in column_map, naming columns of the
-// table; throws Error otherwise. No table content makes it fail.
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map);
+// entries in production order (articles in text order), with the texts and values they show.
+// Rows without a valid box are left out. Requires "pallet", "artikelnr" and "rma_box" in
+// column_map, naming columns of the table; throws Error otherwise. No table content makes it fail.
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map);
 // The same, reporting the articles matched to progress; throws Stopped when a stop is
 // requested.
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map, Progress& progress);
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress);
 // The same, also giving the rows that no entry reports, in sheet order, each with its reason.
-std::vector<part_entry> analyze_parts(const Table& main_table, const StockData& stock_data,
-                                      const ColumnMap& column_map, Progress& progress,
-                                      std::vector<SkippedRow>& skipped_rows);
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress,
+                          std::vector<SkippedRow>& skipped_rows);
 
 }  // namespace yov

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/part_entry.h"
+#include "analysis/part_entries.h"
 #include "analysis/skipped_rows.h"
 #include "workbook/progress.h"
 
@@ -20,18 +20,18 @@ std::string report_file_name(const std::tm& local_time);
 // path. Gives none, writing no file and printing nothing, for an empty list. Any
 // failure prints "Could not create Pallet Report: <reason>" to out and a trace to err and gives
 // none; no failure is passed on, and no partial report is left behind.
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err);
 // The same, reporting the rows written to progress. A requested stop is no failure: it
 // prints nothing, removes the temporary file and passes Stopped on.
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
 // The same, listing the rows of the main table that set matching left out on the sheet
 // "Skipped rows" and printing their number after the color summary; without such rows the
 // report and the printed lines are those above.
-std::optional<std::string> create_pallet_report(const std::vector<part_entry>& all_parts_for_print,
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::vector<SkippedRow>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
