@@ -65,8 +65,8 @@ const Bytef* bytes(const std::string& text, std::size_t at = 0) {
 
 // A compressor of one piece: appends the piece's stream to out, ended on a byte boundary, or
 // finished when last.
-using PieceDeflate = std::function<void(const char* data, std::size_t size, bool last,
-                                        std::string& out)>;
+using PieceDeflate =
+    std::function<void(const char* data, std::size_t size, bool last, std::string& out)>;
 
 std::string deflate_pieces(const std::string& xml, const PieceDeflate& deflate_piece) {
     std::string out;
@@ -196,7 +196,8 @@ RawPart raw_sheet(zip_t* archive, zip_int64_t index) {
     part.size = stat.size;
     part.crc = stat.crc;
     part.compressed.resize(stat.comp_size);
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+    zip_file_t* file =
+        zip_fopen_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
     zip_fread(file, part.compressed.data(), part.compressed.size());
     zip_fclose(file);
     return part;
@@ -278,11 +279,12 @@ int main(int argc, char** argv) {
     try {
         const std::string xml = read_file(argv[1]);
         const std::string baseline = zlib_one_stream(xml, 6);
-        std::printf("Deflate of %zu bytes of sheet XML in %zu KiB pieces, one thread, CPU s "
-                    "(median of %d); size against zlib 6 as one stream (%zu bytes)\n",
-                    xml.size(), kPieceBytes / 1024, runs, baseline.size());
-        std::printf("%-12s %5s %8s %12s %8s %7s\n", "library", "level", "cpu_s", "bytes",
-                    "vs_z6", "joins");
+        std::printf(
+            "Deflate of %zu bytes of sheet XML in %zu KiB pieces, one thread, CPU s "
+            "(median of %d); size against zlib 6 as one stream (%zu bytes)\n",
+            xml.size(), kPieceBytes / 1024, runs, baseline.size());
+        std::printf("%-12s %5s %8s %12s %8s %7s\n", "library", "level", "cpu_s", "bytes", "vs_z6",
+                    "joins");
         struct Candidate {
             const char* library;
             int level;
@@ -324,9 +326,10 @@ int main(int argc, char** argv) {
             throw std::runtime_error("no xl/worksheets/sheet1.xml");
         }
         const RawPart part = raw_sheet(archive, index);
-        std::printf("\nInflate of the main sheet part (%zu -> %llu bytes) with its CRC-32, one "
-                    "thread, CPU s (median of %d)\n",
-                    part.compressed.size(), static_cast<unsigned long long>(part.size), runs);
+        std::printf(
+            "\nInflate of the main sheet part (%zu -> %llu bytes) with its CRC-32, one "
+            "thread, CPU s (median of %d)\n",
+            part.compressed.size(), static_cast<unsigned long long>(part.size), runs);
         std::printf("%-28s %8s %8s\n", "way", "cpu_s", "crc_ok");
         struct Inflater {
             const char* way;

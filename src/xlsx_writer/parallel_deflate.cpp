@@ -1,10 +1,12 @@
 #include "parallel_deflate.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
-#include <new>
+#include <vector>
 
 #include "workbook/error.h"
 
@@ -12,9 +14,13 @@ namespace yov {
 
 namespace {
 
-// On report sheet XML, level 5 makes a stream within 0.2 % of level 6's size in two thirds of
-// its time; the faster levels (and libraries) grow the report by a tenth or more.
-constexpr int kLevel = 5;
+// On report sheet XML, ISA-L's level 3 makes a stream about 15 % larger than zlib level 6 in a
+// quarter of its time (half of zlib level 5's); its levels 1 and 2 are faster still but grow
+// the report by more than that.
+constexpr std::uint32_t kLevel = 3;
+// The level's working room at its largest: more of the text per block makes both smaller
+// output and fewer passes.
+constexpr std::uint32_t kLevelRoom = ISAL_DEF_LVL3_EXTRA_LARGE;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 
@@ -30,15 +36,13 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::uint64_t size = 0;
     bool last = false;
     bool busy = false;
-    z_stream stream{};
-    bool open = false;
-
-    ~Slot() { close(); }
+    isal_zstream stream{};
+    std::vector<std::uint8_t> level_room = std::vector<std::uint8_t>(kLevelRoom);
 
     std::string& text() override { return input; }
     void compress_if_full() override {
         if (input.size() >= kPartBytes) {
-            compress(Z_NO_FLUSH);
+            compress(false);
         }
     }
 
@@ -47,57 +51,51 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         output.clear();
         crc = 0;
         size = 0;
-        if (deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            throw std::bad_alloc();
-        }
-        open = true;
+        isal_deflate_init(&stream);
+        stream.level = kLevel;
+        stream.level_buf = level_room.data();
+        stream.level_buf_size = static_cast<std::uint32_t>(level_room.size());
         if (make) {
             input.clear();
             make(*this);
             make = nullptr;
         }
-        compress(last ? Z_FINISH : Z_SYNC_FLUSH);
-        close();
+        compress(true);
     }
 
-    void close() {
-        if (open) {
-            deflateEnd(&stream);
-            open = false;
-        }
-    }
-
-    void compress(int flush) {
-        crc = static_cast<std::uint32_t>(crc32_combine(
-            crc,
-            crc32(0, reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(input.size())),
-            static_cast<z_off_t>(input.size())));
+    // Compresses what input holds; at the end of the piece, flushes it to a byte boundary or,
+    // for the stream's last piece, finishes the stream.
+    void compress(bool end_of_piece) {
+        crc =
+            crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         size += input.size();
         // Sheet XML shrinks to about a tenth; the room grows when a piece does not.
         std::size_t used = output.size();
         output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
-        stream.next_in = reinterpret_cast<Bytef*>(input.data());
-        stream.avail_in = static_cast<uInt>(input.size());
-        int result = Z_OK;
+        stream.next_in = reinterpret_cast<std::uint8_t*>(input.data());
+        stream.avail_in = static_cast<std::uint32_t>(input.size());
+        stream.flush = end_of_piece ? SYNC_FLUSH : NO_FLUSH;
+        stream.end_of_stream = end_of_piece && last ? 1 : 0;
         for (;;) {
-            stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
-            stream.avail_out = static_cast<uInt>(output.size() - used);
-            result = deflate(&stream, flush);
+            stream.next_out = reinterpret_cast<std::uint8_t*>(output.data() + used);
+            stream.avail_out = static_cast<std::uint32_t>(output.size() - used);
+            if (isal_deflate(&stream) != COMP_OK) {
+                throw Error("cannot compress the sheet data");
+            }
             used = output.size() - stream.avail_out;
-            const bool room_ran_out = stream.avail_out == 0;
-            if (result == Z_STREAM_END || result == Z_STREAM_ERROR || !room_ran_out) {
+            // Room left over means that everything given so far went out, flushed as asked.
+            const bool done =
+                stream.avail_out > 0 && stream.avail_in == 0 &&
+                (stream.end_of_stream == 0 || stream.internal_state.state == ZSTATE_END);
+            if (done) {
                 break;
             }
-            output.resize(2 * output.size());
+            if (stream.avail_out > 0) {
+                throw Error("cannot compress the sheet data");
+            }
+            output.resize(output.size() + std::max<std::size_t>(output.size(), 65536));
         }
-        output.resize(used);
-        // A flush that ended exactly at the end of the room has nothing left for the next call.
-        const bool flushed = result == Z_OK || result == Z_BUF_ERROR;
-        const bool complete =
-            flush == Z_FINISH ? result == Z_STREAM_END : flushed && stream.avail_in == 0;
-        if (!complete) {
-            throw Error("cannot compress the sheet data");
-        }
+        output.erase(used);
         input.clear();
     }
 };
@@ -221,7 +219,6 @@ void ParallelDeflate::work() {
         try {
             slot.run();
         } catch (...) {
-            slot.close();
             failure = std::current_exception();
         }
         lock.lock();

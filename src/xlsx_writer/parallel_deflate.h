@@ -27,7 +27,7 @@ class DeflatePiece {
     ~DeflatePiece() = default;
 };
 
-// One raw deflate stream (zlib level 5) made of pieces compressed side by side: each piece by its
+// One raw deflate stream (ISA-L level 3) made of pieces compressed side by side: each piece by its
 // own stream ended on a byte boundary (the last one finishing the stream), joined in order,
 // with the CRC-32 of the whole. A fixed number of pieces is in flight, so memory stays bounded
 // however long the stream is. Not for use from two threads.
