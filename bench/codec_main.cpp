@@ -155,6 +155,18 @@ PieceDeflate isal_pieces(int level, bool largest) {
     };
 }
 
+// Every every-th piece by zlib level 5, the others by ISA-L level 1: the joined stream has the
+// mean size of the two.
+PieceDeflate mixed_pieces(int every) {
+    auto count = std::make_shared<int>(0);
+    PieceDeflate zlib = zlib_pieces(5);
+    PieceDeflate isal = isal_pieces(1, true);
+    return [=](const char* data, std::size_t size, bool last, std::string& out) {
+        const bool by_zlib = (*count)++ % every == every - 1;
+        (by_zlib ? zlib : isal)(data, size, last, out);
+    };
+}
+
 PieceDeflate libdeflate_pieces(int level) {
     std::shared_ptr<libdeflate_compressor> compressor(libdeflate_alloc_compressor(level),
                                                       libdeflate_free_compressor);
@@ -278,41 +290,51 @@ int main(int argc, char** argv) {
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     try {
         const std::string xml = read_file(argv[1]);
-        const std::string baseline = zlib_one_stream(xml, 6);
+        const std::size_t baseline = zlib_one_stream(xml, 6).size();
+        const std::size_t writer_baseline = deflate_pieces(xml, zlib_pieces(6)).size();
         std::printf(
             "Deflate of %zu bytes of sheet XML in %zu KiB pieces, one thread, CPU s "
-            "(median of %d); size against zlib 6 as one stream (%zu bytes)\n",
-            xml.size(), kPieceBytes / 1024, runs, baseline.size());
-        std::printf("%-12s %5s %8s %12s %8s %7s\n", "library", "level", "cpu_s", "bytes", "vs_z6",
-                    "joins");
+            "(median of %d); size against zlib 6 as one stream (vs_z6, %zu bytes) and "
+            "in the same pieces (vs_z6p, %zu bytes)\n",
+            xml.size(), kPieceBytes / 1024, runs, baseline, writer_baseline);
+        std::printf("%-12s %5s %8s %12s %8s %8s %7s\n", "library", "level", "cpu_s", "bytes",
+                    "vs_z6", "vs_z6p", "joins");
         struct Candidate {
             const char* library;
             int level;
-            PieceDeflate deflate;
+            // A fresh compressor for each run, so that each starts at the first piece.
+            std::function<PieceDeflate()> make;
             bool joins;
         };
         std::vector<Candidate> candidates;
         for (int level = 1; level <= 6; ++level) {
-            candidates.push_back({"zlib", level, zlib_pieces(level), true});
+            candidates.push_back({"zlib", level, [=] { return zlib_pieces(level); }, true});
         }
         for (int level = 0; level <= 3; ++level) {
-            candidates.push_back({"isa-l", level, isal_pieces(level, false), true});
+            candidates.push_back({"isa-l", level, [=] { return isal_pieces(level, false); }, true});
         }
         for (int level = 1; level <= 3; ++level) {
-            candidates.push_back({"isa-l xl", level, isal_pieces(level, true), true});
+            candidates.push_back(
+                {"isa-l xl", level, [=] { return isal_pieces(level, true); }, true});
+        }
+        // The level column gives the share: one piece in that many by zlib level 5.
+        for (int every = 2; every <= 8; every *= 2) {
+            candidates.push_back(
+                {"isa-l1+zlib5", every, [=] { return mixed_pieces(every); }, true});
         }
         for (int level = 1; level <= 6; ++level) {
-            candidates.push_back({"libdeflate", level, libdeflate_pieces(level), false});
+            candidates.push_back(
+                {"libdeflate", level, [=] { return libdeflate_pieces(level); }, false});
         }
         for (const Candidate& candidate : candidates) {
             std::string out;
             const double seconds =
-                median_seconds(runs, [&] { out = deflate_pieces(xml, candidate.deflate); });
+                median_seconds(runs, [&] { out = deflate_pieces(xml, candidate.make()); });
             const char* joins = candidate.joins ? (inflates_to(out, xml) ? "yes" : "BROKEN") : "no";
-            std::printf("%-12s %5d %8.3f %12zu %8.3f %7s\n", candidate.library, candidate.level,
-                        seconds, out.size(),
-                        static_cast<double>(out.size()) / static_cast<double>(baseline.size()),
-                        joins);
+            const auto size = static_cast<double>(out.size());
+            std::printf("%-12s %5d %8.3f %12zu %8.3f %8.3f %7s\n", candidate.library,
+                        candidate.level, seconds, out.size(), size / static_cast<double>(baseline),
+                        size / static_cast<double>(writer_baseline), joins);
             std::fflush(stdout);
         }
 
