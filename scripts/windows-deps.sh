@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links, as static libraries for x86_64 Windows, into
-# build/windows-deps/prefix: expat, libzip, minizip, libxlsxwriter and GoogleTest from their
+# build/windows-deps/prefix: expat, libzip, minizip, libxlsxwriter, ISA-L and GoogleTest from their
 # Debian source packages (the versions below), zlib from Debian's libz-mingw-w64-dev. Prints the
 # time of each step. Does nothing when the prefix holds a finished build of these versions by
 # this script.
@@ -13,6 +13,7 @@ sources=(
     minizip=1.1-8+deb12u1
     libxlsxwriter=1.1.4-2
     googletest=1.12.1-0.2
+    libisal=2.30.0-5
 )
 
 root="$PWD/build/windows-deps"
@@ -142,6 +143,21 @@ end "libxlsxwriter"
 begin "googletest"
 cmake_build googletest "$(src "${sources[4]}")" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 end "googletest"
+
+begin "libisal"
+# Its own makefile knows the MinGW target; its assembly (nasm) is what makes it fast.
+isal_src="$(src "${sources[5]}")"
+isal_version="${sources[5]#*=}"
+logged libisal make -C "$isal_src" -f Makefile.unx -j "$jobs" arch=mingw AS=nasm \
+    CC=$host-gcc-posix AR=$host-ar lib
+mkdir -p "$prefix/include/isa-l" "$prefix/lib/pkgconfig"
+cp "$isal_src"/include/{crc,crc64,erasure_code,gf_vect_mul,igzip_lib,mem_routines,raid,types}.h \
+    "$prefix/include/isa-l/"
+cp "$isal_src/bin/isa-l.a" "$prefix/lib/libisal.a"
+sed -e "s|@prefix@|$prefix|; s|@exec_prefix@|\${prefix}|; s|@libdir@|\${prefix}/lib|" \
+    -e "s|@includedir@|\${prefix}/include|; s|@VERSION@|${isal_version%-*}|" \
+    "$isal_src/libisal.pc.in" >"$prefix/lib/pkgconfig/libisal.pc"
+end "libisal"
 
 # A static link needs what the .pc files keep for shared ones: the libraries a library uses
 # (Libs.private, minizip for libxlsxwriter) in Libs, and the macros that stop the headers from

@@ -1,10 +1,13 @@
 #include "parallel_deflate.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "workbook/error.h"
 
@@ -12,16 +15,24 @@ namespace yov {
 
 namespace {
 
-// On report sheet XML, level 5 makes a stream within 0.2 % of level 6's size in two thirds of
-// its time; the faster levels (and libraries) grow the report by a tenth or more.
-constexpr int kLevel = 5;
+// On report sheet XML, ISA-L's level 1 compresses about ten times as fast as zlib level 5 but
+// makes a stream about 16 % larger than zlib level 6 does, where level 5 makes one as small as
+// level 6 in two thirds of its time. Pieces are streams of their own, so a share of them by
+// zlib gives a stream of the mean size: one piece in kZlibEvery by zlib level 5 keeps the
+// report about 12 % larger than level 6 would, at a third of level 5's time (ISA-L's level 3
+// alone takes more time for a report about 15 % larger).
+constexpr std::size_t kZlibEvery = 4;
+constexpr int kZlibLevel = 5;
+constexpr std::uint32_t kIsalLevel = 1;
+// The level's working room at its largest: more of the text per block, smaller output.
+constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_EXTRA_LARGE;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-// One piece as a raw deflate stream of its own: a sync flush ends it on a byte boundary so
-// that the next piece's blocks can follow it directly.
+// One piece as a raw deflate stream of its own, by zlib or ISA-L: a sync flush ends it on a
+// byte boundary so that the next piece's blocks can follow it directly.
 struct ParallelDeflate::Slot final : DeflatePiece {
     Maker make;
     std::string input;
@@ -29,16 +40,19 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     bool last = false;
+    bool by_zlib = false;
     bool busy = false;
-    z_stream stream{};
-    bool open = false;
+    isal_zstream isal{};
+    std::vector<std::uint8_t> isal_room = std::vector<std::uint8_t>(kIsalRoom);
+    z_stream zlib{};
+    bool zlib_open = false;
 
     ~Slot() { close(); }
 
     std::string& text() override { return input; }
     void compress_if_full() override {
         if (input.size() >= kPartBytes) {
-            compress(Z_NO_FLUSH);
+            compress(false);
         }
     }
 
@@ -47,58 +61,99 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         output.clear();
         crc = 0;
         size = 0;
-        if (deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            throw std::bad_alloc();
+        if (by_zlib) {
+            if (deflateInit2(&zlib, kZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+                Z_OK) {
+                throw std::bad_alloc();
+            }
+            zlib_open = true;
+        } else {
+            isal_deflate_init(&isal);
+            isal.level = kIsalLevel;
+            isal.level_buf = isal_room.data();
+            isal.level_buf_size = static_cast<std::uint32_t>(isal_room.size());
         }
-        open = true;
         if (make) {
             input.clear();
             make(*this);
             make = nullptr;
         }
-        compress(last ? Z_FINISH : Z_SYNC_FLUSH);
+        compress(true);
         close();
     }
 
     void close() {
-        if (open) {
-            deflateEnd(&stream);
-            open = false;
+        if (zlib_open) {
+            deflateEnd(&zlib);
+            zlib_open = false;
         }
     }
 
-    void compress(int flush) {
-        crc = static_cast<std::uint32_t>(crc32_combine(
-            crc,
-            crc32(0, reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(input.size())),
-            static_cast<z_off_t>(input.size())));
+    // Compresses what input holds; at the end of the piece, flushes it to a byte boundary or,
+    // for the stream's last piece, finishes the stream.
+    void compress(bool end_of_piece) {
+        crc =
+            crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         size += input.size();
-        // Sheet XML shrinks to about a tenth; the room grows when a piece does not.
-        std::size_t used = output.size();
+        // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
+        const std::size_t used = output.size();
         output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
-        stream.next_in = reinterpret_cast<Bytef*>(input.data());
-        stream.avail_in = static_cast<uInt>(input.size());
+        const std::size_t made =
+            by_zlib ? compress_by_zlib(end_of_piece, used) : compress_by_isal(end_of_piece, used);
+        output.erase(made);
+        input.clear();
+    }
+
+    // Both give the end of the output written, which starts at used.
+    std::size_t compress_by_zlib(bool end_of_piece, std::size_t used) {
+        const int flush = !end_of_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        zlib.next_in = reinterpret_cast<Bytef*>(input.data());
+        zlib.avail_in = static_cast<uInt>(input.size());
         int result = Z_OK;
         for (;;) {
-            stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
-            stream.avail_out = static_cast<uInt>(output.size() - used);
-            result = deflate(&stream, flush);
-            used = output.size() - stream.avail_out;
-            const bool room_ran_out = stream.avail_out == 0;
+            zlib.next_out = reinterpret_cast<Bytef*>(output.data() + used);
+            zlib.avail_out = static_cast<uInt>(output.size() - used);
+            result = deflate(&zlib, flush);
+            used = output.size() - zlib.avail_out;
+            const bool room_ran_out = zlib.avail_out == 0;
             if (result == Z_STREAM_END || result == Z_STREAM_ERROR || !room_ran_out) {
                 break;
             }
-            output.resize(2 * output.size());
+            output.resize(output.size() + std::max<std::size_t>(output.size(), 65536));
         }
-        output.resize(used);
         // A flush that ended exactly at the end of the room has nothing left for the next call.
         const bool flushed = result == Z_OK || result == Z_BUF_ERROR;
         const bool complete =
-            flush == Z_FINISH ? result == Z_STREAM_END : flushed && stream.avail_in == 0;
+            flush == Z_FINISH ? result == Z_STREAM_END : flushed && zlib.avail_in == 0;
         if (!complete) {
             throw Error("cannot compress the sheet data");
         }
-        input.clear();
+        return used;
+    }
+
+    std::size_t compress_by_isal(bool end_of_piece, std::size_t used) {
+        isal.next_in = reinterpret_cast<std::uint8_t*>(input.data());
+        isal.avail_in = static_cast<std::uint32_t>(input.size());
+        isal.flush = end_of_piece ? SYNC_FLUSH : NO_FLUSH;
+        isal.end_of_stream = end_of_piece && last ? 1 : 0;
+        for (;;) {
+            isal.next_out = reinterpret_cast<std::uint8_t*>(output.data() + used);
+            isal.avail_out = static_cast<std::uint32_t>(output.size() - used);
+            if (isal_deflate(&isal) != COMP_OK) {
+                throw Error("cannot compress the sheet data");
+            }
+            used = output.size() - isal.avail_out;
+            // Room left over means that everything given so far went out, flushed as asked.
+            const bool done = isal.avail_out > 0 && isal.avail_in == 0 &&
+                              (isal.end_of_stream == 0 || isal.internal_state.state == ZSTATE_END);
+            if (done) {
+                return used;
+            }
+            if (isal.avail_out > 0) {
+                throw Error("cannot compress the sheet data");
+            }
+            output.resize(output.size() + std::max<std::size_t>(output.size(), 65536));
+        }
     }
 };
 
@@ -175,6 +230,8 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
     }
     slot.make = std::move(make);
     slot.last = last;
+    slot.by_zlib = submitted_ % kZlibEvery == kZlibEvery - 1;
+    ++submitted_;
     if (threads_.empty()) {
         slot.run();
     } else {

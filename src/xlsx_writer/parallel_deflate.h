@@ -27,10 +27,10 @@ class DeflatePiece {
     ~DeflatePiece() = default;
 };
 
-// One raw deflate stream (zlib level 5) made of pieces compressed side by side: each piece by its
-// own stream ended on a byte boundary (the last one finishing the stream), joined in order,
-// with the CRC-32 of the whole. A fixed number of pieces is in flight, so memory stays bounded
-// however long the stream is. Not for use from two threads.
+// One raw deflate stream (ISA-L level 1, every fourth piece zlib level 5) made of pieces compressed
+// side by side: each piece by its own stream ended on a byte boundary (the last one finishing the
+// stream), joined in order, with the CRC-32 of the whole. A fixed number of pieces is in flight, so
+// memory stays bounded however long the stream is. Not for use from two threads.
 class ParallelDeflate {
   public:
     // Gives the compressed bytes in stream order, on the thread that calls add and finish.
@@ -75,6 +75,7 @@ class ParallelDeflate {
     std::size_t oldest_ = 0;          // slot whose output goes to the sink next
     std::size_t pending_ = 0;         // pieces submitted and not yet given to the sink
     std::size_t written_ = 0;         // pieces given to the sink
+    std::size_t submitted_ = 0;       // pieces added
     std::vector<std::size_t> queue_;  // slots waiting for a thread
     std::mutex mutex_;
     std::condition_variable work_ready_;

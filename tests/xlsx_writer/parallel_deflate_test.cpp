@@ -57,9 +57,11 @@ TEST(ParallelDeflate, JoinedChunksInflateToTheInput) {
         std::size_t piece;  // bytes per add
         unsigned threads;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{0, 1, 4}, Case{1, 1, 2}, Case{100000, 7, 1},
-                          Case{3000000, 1 << 20, 1}, Case{3000000, 1 << 20, 2},
-                          Case{5000000, 300000, 8}, Case{2500000, 65536, 3}}) {
+    // Pieces go to two compressors in turn, so streams of one to a few pieces end with either.
+    for (const Case& c :
+         {Case{0, 1, 1}, Case{0, 1, 4}, Case{1, 1, 2}, Case{2, 1, 1}, Case{3, 1, 1}, Case{3, 1, 4},
+          Case{100000, 7, 1}, Case{3000000, 1 << 20, 1}, Case{3000000, 1 << 20, 2},
+          Case{5000000, 300000, 8}, Case{2500000, 65536, 3}}) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes in pieces of " << c.piece << " on "
                                           << c.threads << " threads");
         const std::string input = sample(c.size, static_cast<unsigned>(c.size + c.threads));

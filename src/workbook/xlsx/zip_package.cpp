@@ -24,6 +24,19 @@ bool is_encryption_error(int code) {
     return code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP;
 }
 
+// Up to size bytes of what libzip gives of the member; 0 at its end.
+std::size_t read_member(zip_file* file, const std::string& part, char* buffer, std::size_t size) {
+    const zip_int64_t got = zip_fread(file, buffer, size);
+    if (got < 0) {
+        zip_error_t* error = zip_file_get_error(file);
+        if (is_encryption_error(zip_error_code_zip(error))) {
+            throw Error("The workbook is password-protected (encrypted)");
+        }
+        throw Error(damaged_part(part, zip_error_strerror(error)));
+    }
+    return static_cast<std::size_t>(got);
+}
+
 }  // namespace
 
 std::string normalized_part_name(std::string_view name) {
@@ -41,18 +54,20 @@ std::string normalized_part_name(std::string_view name) {
     return out;
 }
 
-PartStream::PartStream(ZipPackage& package, zip_file* file, std::uint64_t index, std::string name,
+PartStream::PartStream(ZipPackage& package, std::uint64_t index, std::string name,
                        std::uint64_t cap, std::uint64_t claimed_size)
     : package_(&package),
-      file_(file),
       index_(index),
       name_(std::move(name)),
       cap_(cap),
-      claimed_size_(claimed_size) {}
+      claimed_size_(claimed_size) {
+    open();
+}
 
 PartStream::PartStream(PartStream&& other) noexcept
     : package_(other.package_),
       file_(std::exchange(other.file_, nullptr)),
+      inflater_(std::move(other.inflater_)),
       index_(other.index_),
       name_(std::move(other.name_)),
       cap_(other.cap_),
@@ -64,23 +79,39 @@ PartStream::~PartStream() {
         zip_fclose(file_);
 }
 
+void PartStream::open() {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool known = zip_stat_index(package_->archive_, index_, 0, &stat) == 0;
+    const bool plain_deflate = known && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+                               (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+                               stat.comp_method == ZIP_CM_DEFLATE &&
+                               stat.encryption_method == ZIP_EM_NONE;
+    file_ = package_->open_index(index_, name_, plain_deflate);
+    if (plain_deflate) {
+        MemberInflater::Claims claims;
+        if ((stat.valid & ZIP_STAT_CRC) != 0)
+            claims.crc = stat.crc;
+        if ((stat.valid & ZIP_STAT_SIZE) != 0)
+            claims.size = stat.size;
+        inflater_ = std::make_unique<MemberInflater>(
+            name_, claims, [file = file_, name = name_](char* buffer, std::size_t size) {
+                return read_member(file, name, buffer, size);
+            });
+    }
+}
+
 void PartStream::restart() {
+    inflater_.reset();
     zip_fclose(std::exchange(file_, nullptr));
     package_->total_read_ -= read_;
     read_ = 0;
-    file_ = package_->open_index(index_, name_);
+    open();
 }
 
 std::size_t PartStream::read(char* buffer, std::size_t size) {
-    const zip_int64_t got = zip_fread(file_, buffer, size);
-    if (got < 0) {
-        zip_error_t* error = zip_file_get_error(file_);
-        if (is_encryption_error(zip_error_code_zip(error))) {
-            throw Error("The workbook is password-protected (encrypted)");
-        }
-        throw Error(damaged_part(name_, zip_error_strerror(error)));
-    }
-    const auto count = static_cast<std::uint64_t>(got);
+    const std::size_t count =
+        inflater_ ? inflater_->read(buffer, size) : read_member(file_, name_, buffer, size);
     read_ += count;
     package_->total_read_ += count;
     if (read_ > cap_)
@@ -89,7 +120,7 @@ std::size_t PartStream::read(char* buffer, std::size_t size) {
         throw Error("The workbook is too large (more than " +
                     std::to_string(package_->limits_.total_bytes) + " bytes when inflated)");
     }
-    return static_cast<std::size_t>(count);
+    return count;
 }
 
 ZipPackage::ZipPackage(zip* archive, const ReaderLimits& limits)
@@ -158,12 +189,11 @@ PartStream ZipPackage::open_part(std::string_view part_name, std::uint64_t cap) 
         zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
     if (sized && stat.size > cap)
         throw Error(too_large(part_name, cap));
-    zip_file_t* file = open_index(*index, part_name);
-    return PartStream(*this, file, *index, std::string(part_name), cap, sized ? stat.size : 0);
+    return PartStream(*this, *index, std::string(part_name), cap, sized ? stat.size : 0);
 }
 
-zip_file* ZipPackage::open_index(std::uint64_t index, std::string_view part_name) {
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+zip_file* ZipPackage::open_index(std::uint64_t index, std::string_view part_name, bool compressed) {
+    zip_file_t* file = zip_fopen_index(archive_, index, compressed ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr) {
         zip_error_t* error = zip_get_error(archive_);
         if (is_encryption_error(zip_error_code_zip(error))) {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "member_inflater.h"
 #include "workbook/reader_limits.h"
 #include "xml_stream.h"
 
@@ -38,11 +40,15 @@ class PartStream final : public ByteSource {
 
   private:
     friend class ZipPackage;
-    PartStream(ZipPackage& package, zip_file* file, std::uint64_t index, std::string name,
-               std::uint64_t cap, std::uint64_t claimed_size);
+    PartStream(ZipPackage& package, std::uint64_t index, std::string name, std::uint64_t cap,
+               std::uint64_t claimed_size);
+    // Opens the member in file_ (its compressed data when it is inflated here).
+    void open();
 
     ZipPackage* package_;
-    zip_file* file_;
+    zip_file* file_ = nullptr;
+    // Set for a plain deflated member, which is inflated here rather than by libzip.
+    std::unique_ptr<MemberInflater> inflater_;
     std::uint64_t index_;
     std::string name_;
     std::uint64_t cap_;
@@ -74,7 +80,7 @@ class ZipPackage {
     friend class PartStream;
     ZipPackage(zip* archive, const ReaderLimits& limits);
     std::optional<std::uint64_t> find(std::string_view part_name) const;
-    zip_file* open_index(std::uint64_t index, std::string_view part_name);
+    zip_file* open_index(std::uint64_t index, std::string_view part_name, bool compressed);
 
     zip* archive_;
     ReaderLimits limits_;
