@@ -35,12 +35,14 @@ struct KeyedRow {
     // no text.
     std::uint32_t box;
     // Equal pallet cells (by value; every cell that shows nothing is the empty pallet) share one
-    // id, counted from 0.
-    std::uint32_t pallet;
+    // id, counted from 0. A sheet has far fewer rows than 31 bits count.
+    std::uint32_t pallet : 31;
     // Whether the pallet cell differs in form from the first cell of its pallet id (-0 beside
     // 0), so that only its own cell shows it as read.
-    bool own_pallet_cell;
+    std::uint32_t own_pallet_cell : 1;
 };
+// Twelve bytes, as the rows are sorted and kept by the million.
+static_assert(sizeof(KeyedRow) == 12);
 
 inline constexpr std::uint32_t kNoBox = TextIds::kNone;
 
