@@ -20,8 +20,8 @@ namespace {
 constexpr std::string_view kCut = "<row r=";
 // A piece is fed in steps of this size, so that a stop ends a thread's work quickly.
 constexpr std::size_t kStep = 256 * 1024;
-// The bytes a caller feeds at a time, as the inflate pipe gives them: a piece's buffer is made
-// this much larger than a piece, so that it grows once.
+// The bytes a caller feeds at a time, as the inflate pipe gives them: a piece's buffer holds a
+// piece and this much more (twice a piece, when pieces are smaller), so that it never grows.
 constexpr std::size_t kFeedBytes = 256 * 1024;
 // Bytes after a cut that hold no other are rows that cannot be cut (row elements without r, say,
 // after rows with it): the part is then read whole rather than held.
@@ -115,7 +115,12 @@ void ParallelSheetTokenizer::cut_pieces() {
             return;
         }
         std::string rest;
-        rest.reserve(piece_bytes_ + kFeedBytes);
+        if (spare_.empty()) {
+            rest.reserve(piece_bytes_ + std::min(piece_bytes_, kFeedBytes));
+        } else {
+            rest = std::move(spare_.back());
+            spare_.pop_back();
+        }
         rest.assign(std::string_view(current_).substr(cut));
         current_.resize(cut);
         submit(std::move(current_), false);
@@ -159,6 +164,8 @@ bool ParallelSheetTokenizer::join_front(bool wait) {
     }
     const std::unique_ptr<Piece> piece = std::move(in_flight_.front());
     in_flight_.pop_front();
+    piece->data.clear();
+    spare_.push_back(std::move(piece->data));
     if (piece->failure)
         std::rethrow_exception(piece->failure);
     if (piece->outcome != PiecesOutcome::cells) {
@@ -275,7 +282,6 @@ void ParallelSheetTokenizer::tokenize(Piece& piece) const {
         piece.outcome = PiecesOutcome::cells;
         piece.cells.emplace(std::move(content).take_cells());
     }
-    std::string().swap(piece.data);
 }
 
 }  // namespace yov

@@ -86,7 +86,10 @@ class ParallelSheetTokenizer {
     std::size_t base_depth_ = 0;
     bool cutting_ = false;
     std::optional<PiecesOutcome> ended_;
-    std::string current_;       // bytes not yet tokenized or handed out as a piece
+    std::string current_;  // bytes not yet tokenized or handed out as a piece
+    // The buffers of pieces joined, for the pieces to come: large buffers freed and allocated
+    // anew while the part is read would make the allocator keep the sheet's cells once freed.
+    std::vector<std::string> spare_;
     std::size_t searched_ = 0;  // current_ holds no cut before this
     std::uint64_t bytes_done_ = 0;
     std::size_t pieces_cut_ = 0;
