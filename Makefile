@@ -23,8 +23,8 @@ test: build
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
-# The run driver, window and report writer tests under ThreadSanitizer: the worker thread's
-# hand-over, and the report rows, sort and deflate threads.
+# The run driver, window, report writer and sheet reader tests under ThreadSanitizer: the worker
+# thread's hand-over, the report rows, sort and deflate threads, and the sheet tokenizer's.
 test-tsan: setup
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)

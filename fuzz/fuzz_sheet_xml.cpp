@@ -1,5 +1,9 @@
 // Worksheet XML through the sheet tokenizer and through expat: the tokenizer must give the
 // table (or the failure, or the sheet's refusal) that expat gives, or give up on the part.
+// The same holds for the tokenizer reading the part in small pieces on two threads, which
+// may also find the part not to be cut; where it gives up, one tokenizer must give up too (or
+// meet the root of a sheet that is no worksheet first, as how far it checks the bytes ahead
+// depends on how they come).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parallel_sheet_tokenizer.h"
 #include "sheet_parser.h"
 #include "sheet_tokenizer.h"
 #include "workbook/cell_value.h"
@@ -93,9 +98,9 @@ std::string show(CellView value) {
     return "?";
 }
 
-std::string shown(SheetContent&& content) {
+std::string shown(SheetCells&& cells) {
     try {
-        const Table table = std::move(content).take_cells().build("S", no_progress());
+        const Table table = std::move(cells).build("S", no_progress());
         std::string out =
             std::to_string(table.header_row_number) + "/" + std::to_string(table.first_column);
         for (const auto& header : table.headers)
@@ -109,6 +114,10 @@ std::string shown(SheetContent&& content) {
     } catch (const Error& error) {
         return std::string("error: ") + error.what();
     }
+}
+
+std::string shown(SheetContent&& content) {
+    return shown(std::move(content).take_cells());
 }
 
 }  // namespace
@@ -152,6 +161,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got && *got != expected) {
         std::fprintf(stderr, "fuzz_sheet_xml: the tokenizer read\n%s\nexpat read\n%s\n",
                      got->c_str(), expected.c_str());
+        std::abort();
+    }
+
+    std::optional<std::string> in_pieces;
+    bool pieces_gave_up = false;
+    {
+        ParallelSheetTokenizer tokenizer(workbook, context.limits, no_progress(), 1 + size % 61, 2);
+        PieceSizes feeds(data, size);
+        try {
+            for (std::size_t at = 0, feed = 0; at < size; at += feed) {
+                feed = std::min(feeds.next(), size - at);
+                if (!tokenizer.feed(std::string_view(text + at, feed)))
+                    break;
+            }
+            const PiecesOutcome outcome = tokenizer.finish();
+            if (outcome == PiecesOutcome::cells)
+                in_pieces = shown(std::move(tokenizer).take_cells());
+            pieces_gave_up = outcome == PiecesOutcome::gave_up;
+        } catch (const NotAWorksheet&) {
+            in_pieces = "not a worksheet";
+        }
+    }
+    if (in_pieces && *in_pieces != expected) {
+        std::fprintf(stderr, "fuzz_sheet_xml: the tokenizer in pieces read\n%s\nexpat read\n%s\n",
+                     in_pieces->c_str(), expected.c_str());
+        std::abort();
+    }
+    if (pieces_gave_up && got && *got != "not a worksheet") {
+        std::fprintf(stderr, "fuzz_sheet_xml: the tokenizer in pieces gave up, one read\n%s\n",
+                     got->c_str());
         std::abort();
     }
     return 0;

@@ -10,6 +10,7 @@
 
 #include "reader_packages.h"
 #include "sheet_parser.h"
+#include "sheet_xml_readings.h"
 #include "test_files.h"
 #include "workbook/error.h"
 #include "workbook/xlsx_reader.h"
@@ -17,71 +18,10 @@
 namespace yov {
 namespace {
 
-constexpr std::size_t kDepth = 256;
-
-class StringSource final : public ByteSource {
-  public:
-    explicit StringSource(std::string text) : text_(std::move(text)) {}
-    const std::string& name() const override { return name_; }
-    std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, text_.size() - read_);
-        std::memcpy(buffer, text_.data() + read_, n);
-        read_ += n;
-        return n;
-    }
-    std::uint64_t bytes_read() const override { return read_; }
-    std::uint64_t claimed_size() const override { return text_.size(); }
-
-  private:
-    std::string name_ = "sheet.xml";
-    std::string text_;
-    std::size_t read_ = 0;
-};
-
-struct Context {
-    SharedStrings strings;
-    DateStyles styles{std::vector<bool>{false, true}};
-    ReaderLimits limits;
-    Context() {
-        for (const char* s : {"zero", "one", "two"})
-            strings.add(s);
-    }
-    WorkbookContext workbook() const { return {strings, styles, false}; }
-};
-
-// The table as one text: where it stands, its headers and its rows; or how reading ended.
-std::string shown(SheetContent&& content) {
-    try {
-        const Table table = std::move(content).take_cells().build("S", no_progress());
-        std::string out = "at " + std::to_string(table.header_row_number) + "/" +
-                          std::to_string(table.first_column) + " |";
-        for (const auto& header : table.headers)
-            out.append(" ").append(header);
-        for (std::size_t r = 0; r < table.row_count(); ++r) {
-            out.append(" | ").append(std::to_string(table.row_numbers[r])).append(":");
-            for (const CellView cell : table.row(r))
-                out.append(" ").append(test::show(cell));
-        }
-        return out;
-    } catch (const Error& error) {
-        return std::string("error: ") + error.what();
-    }
-}
-
-std::string with_expat(const std::string& xml) {
-    const Context context;
-    const WorkbookContext workbook = context.workbook();
-    SheetContent content(workbook, context.limits);
-    StringSource source(xml);
-    try {
-        parse_sheet_with_expat(source, content, kDepth, no_progress());
-    } catch (const Error& error) {
-        return std::string("error: ") + error.what();
-    } catch (const NotAWorksheet&) {
-        return "not a worksheet";
-    }
-    return shown(std::move(content));
-}
+using test::kDepth;
+using test::shown;
+using test::with_expat;
+using Context = test::SheetContext;
 
 // None when the tokenizer gave up on the part.
 std::optional<std::string> with_tokenizer(const std::string& xml, std::size_t piece) {

@@ -93,6 +93,44 @@ void SheetCells::add_merged_range(CellPosition first, CellPosition last) {
                        {std::max(first.row, last.row), std::max(first.column, last.column)}});
 }
 
+void SheetCells::append(SheetCells&& later) {
+    if (count_ + later.count_ > limits_.table_cells) {
+        throw Error("The worksheet has too many cells (more than " +
+                    std::to_string(limits_.table_cells) + " with a value)");
+    }
+    if (text_bytes_ + later.text_bytes_ > text_budget_) {
+        throw Error("The worksheet holds too much text (more than " +
+                    std::to_string(limits_.text_bytes) + " bytes)");
+    }
+    if (merged_.size() + later.merged_.size() > limits_.merged_ranges) {
+        throw Error("The worksheet has too many merged ranges (more than " +
+                    std::to_string(limits_.merged_ranges) + ")");
+    }
+    if (later.count_ == 0) {
+        merged_.insert(merged_.end(), later.merged_.begin(), later.merged_.end());
+        return;
+    }
+    const std::uint64_t base = texts_.size();
+    if (base != 0 && !later.texts_.empty()) {
+        for (auto& block : later.blocks_) {
+            for (Raw& raw : block) {
+                if (raw.kind == Kind::text)
+                    raw.payload += base;
+            }
+        }
+    }
+    texts_.append(later.texts_);
+    const Raw& first = later.blocks_.front().front();
+    if (!later.ordered_ || (count_ > 0 && position_key(first.row, first.column) <= last_position_))
+        ordered_ = false;
+    last_position_ = later.last_position_;
+    for (auto& block : later.blocks_)
+        blocks_.push_back(std::move(block));
+    count_ += later.count_;
+    text_bytes_ += later.text_bytes_;
+    merged_.insert(merged_.end(), later.merged_.begin(), later.merged_.end());
+}
+
 std::uint32_t SheetCells::text_length(const Raw& raw) const {
     std::uint32_t length = 0;
     std::memcpy(&length, texts_.data() + raw.payload, sizeof length);

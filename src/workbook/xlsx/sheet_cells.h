@@ -33,6 +33,10 @@ class SheetCells {
     // A merged range, given by its top-left and bottom-right cells: only its top-left cell
     // keeps a value. Fails when the sheet has more merged ranges than the limit.
     void add_merged_range(CellPosition first, CellPosition last);
+    // The cells and merged ranges of later, read from the part after those held here, as if
+    // they had been read here: later's cells come after these. Fails as adding them one by one
+    // would fail on the limits, holding these cells unchanged then.
+    void append(SheetCells&& later);
 
     // The table: the first row with a cell gives the headers, every later row with a cell is a
     // data row; the columns reach from the leftmost to the rightmost cell. A later cell at the

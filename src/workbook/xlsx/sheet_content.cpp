@@ -37,6 +37,22 @@ SheetContent::SheetContent(const WorkbookContext& context, const ReaderLimits& l
       limits_(limits),
       cells_(context.strings, limits, limits.text_bytes - context.strings.bytes()) {}
 
+SheetContent SheetContent::within_sheet_data(const WorkbookContext& context,
+                                             const ReaderLimits& limits) {
+    SheetContent content(context, limits);
+    content.seen_root_ = true;
+    content.in_sheet_data_ = true;
+    content.row_known_ = false;
+    content.next_row_known_ = false;
+    content.next_column_known_ = false;
+    return content;
+}
+
+bool SheetContent::between_rows() const {
+    return in_sheet_data_ && !in_cell_ && !in_inline_ && phonetic_depth_ == 0 &&
+           collecting_ == nullptr;
+}
+
 void SheetContent::start(bool spreadsheet, std::string_view local,
                          const SheetAttributes& attributes) {
     if (!seen_root_) {
@@ -84,6 +100,7 @@ void SheetContent::end(bool spreadsheet, std::string_view local) {
         in_cell_ = false;
     } else if (local == "row") {
         next_row_ = row_ + 1;
+        next_row_known_ = row_known_;
     } else if (local == "is") {
         in_inline_ = false;
     } else if (local == "rPh") {
@@ -140,9 +157,12 @@ void SheetContent::start_row(std::optional<std::string_view> r) {
         if (next_row_ >= kMaxSheetRows) {
             throw Error("The worksheet has more than " + std::to_string(kMaxSheetRows) + " rows");
         }
+        placed_by_unknown_ = placed_by_unknown_ || !next_row_known_;
         row_ = next_row_;
     }
+    row_known_ = true;
     next_column_ = 0;
+    next_column_known_ = true;
 }
 
 void SheetContent::start_cell(const SheetAttributes& attributes) {
@@ -154,7 +174,10 @@ void SheetContent::start_cell(const SheetAttributes& attributes) {
         }
         row_ = position->row;
         column_ = position->column;
+        row_known_ = true;
+        next_column_known_ = true;
     } else {
+        placed_by_unknown_ = placed_by_unknown_ || !row_known_ || !next_column_known_;
         if (next_column_ >= kMaxSheetColumns) {
             throw Error("Row " + std::to_string(row_ + 1) + " has more than " +
                         std::to_string(kMaxSheetColumns) + " columns");

@@ -39,6 +39,11 @@ class SheetContent {
   public:
     SheetContent(const WorkbookContext& context, const ReaderLimits& limits);
 
+    // Content that takes up the part inside sheetData, between two rows, knowing nothing of
+    // the rows before: its cells are those read from there on.
+    static SheetContent within_sheet_data(const WorkbookContext& context,
+                                          const ReaderLimits& limits);
+
     // spreadsheet: the element is in a SpreadsheetML namespace (or none).
     void start(bool spreadsheet, std::string_view local, const SheetAttributes& attributes);
     void end(bool spreadsheet, std::string_view local);
@@ -48,6 +53,11 @@ class SheetContent {
     // Rows begun so far, a measure of progress.
     std::uint64_t rows_seen() const { return rows_seen_; }
     SheetCells take_cells() && { return std::move(cells_); }
+    // Inside sheetData, between two rows: no cell open, nothing being collected.
+    bool between_rows() const;
+    // A row or cell was placed by the rows before this content began (a row or cell without
+    // r before any with one), so that its cells may be wrong.
+    bool placed_by_unknown_rows() const { return placed_by_unknown_; }
 
   private:
     enum class CellType : std::uint8_t {
@@ -81,6 +91,11 @@ class SheetContent {
 
     std::uint32_t column_ = 0;
     std::uint32_t next_column_ = 0;
+    // Whether row_, next_row_ and next_column_ follow from what this content read.
+    bool row_known_ = true;
+    bool next_row_known_ = true;
+    bool next_column_known_ = true;
+    bool placed_by_unknown_ = false;
 
     bool in_cell_ = false;
     CellType type_ = CellType::number;

@@ -1,8 +1,10 @@
 #include "sheet_parser.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "inflate_pipe.h"
+#include "parallel_sheet_tokenizer.h"
 #include "sheet_tokenizer.h"
 #include "xml_namespaces.h"
 #include "zip_package.h"
@@ -60,9 +62,13 @@ class ExpatSheetHandler final : public XmlHandler {
     SheetAttributes attributes_;
 };
 
-// The cells as the tokenizer reads them, inflating on a second thread; none when it gave up.
-std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookContext& context,
-                                         const ReaderLimits& limits, Progress& progress) {
+// The bytes of the part each thread tokenizes at a time.
+constexpr std::size_t kPieceBytes = 2 << 20;
+
+// The cells as one tokenizer reads them, inflating on a second thread; none when it gave up.
+std::optional<SheetCells> tokenize_whole(PartStream& stream, const WorkbookContext& context,
+                                         const ReaderLimits& limits, Progress& progress,
+                                         std::uint64_t shown) {
     SheetContent content(context, limits);
     SheetTokenizer tokenizer(content, limits.xml_depth);
     std::uint64_t done = 0;
@@ -72,12 +78,40 @@ std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookConte
             done += piece.size();
             if (!tokenizer.feed(piece))
                 return std::nullopt;
-            report_progress(progress, done, stream.claimed_size());
+            report_progress(progress, std::max(done, shown), stream.claimed_size());
         }
     }
     if (!tokenizer.finish())
         return std::nullopt;
     return std::move(content).take_cells();
+}
+
+// The cells as the tokenizer reads them, in pieces on several threads where the part can be
+// cut, else whole; none when it gave up.
+std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookContext& context,
+                                         const ReaderLimits& limits, Progress& progress) {
+    std::uint64_t shown = 0;
+    {
+        ParallelSheetTokenizer tokenizer(context, limits, progress, kPieceBytes,
+                                         ParallelSheetTokenizer::default_threads());
+        {
+            InflatePipe pipe(stream);
+            for (std::string_view piece = pipe.next(); !piece.empty(); piece = pipe.next()) {
+                if (!tokenizer.feed(piece))
+                    break;
+                shown = tokenizer.bytes_done();
+                report_progress(progress, shown, stream.claimed_size());
+            }
+        }
+        const PiecesOutcome outcome = tokenizer.finish();
+        if (outcome == PiecesOutcome::cells)
+            return std::move(tokenizer).take_cells();
+        if (outcome == PiecesOutcome::gave_up)
+            return std::nullopt;
+    }
+    // Progress goes on from what was shown, never back.
+    stream.restart();
+    return tokenize_whole(stream, context, limits, progress, shown);
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ std::optional<std::string_view>* attribute_slot(SheetAttributes& attributes,
 SheetTokenizer::SheetTokenizer(SheetContent& content, std::size_t max_depth)
     : content_(content), max_depth_(max_depth) {}
 
+SheetTokenizer::SheetTokenizer(const SheetTokenizer& at, SheetContent& content)
+    : content_(content),
+      max_depth_(at.max_depth_),
+      started_(true),
+      at_document_start_(false),
+      root_seen_(at.root_seen_),
+      open_(at.open_),
+      lowest_depth_(at.open_.size()),
+      names_(at.names_),
+      bindings_(at.bindings_),
+      default_spreadsheet_(at.default_spreadsheet_) {}
+
 bool SheetTokenizer::feed(std::string_view data) {
     if (failed_)
         return false;
@@ -195,6 +207,30 @@ bool SheetTokenizer::finish() {
     }
     failed_ = true;
     return false;
+}
+
+bool SheetTokenizer::at_markup() {
+    if (failed_)
+        return false;
+    if (buffer_.empty())
+        return true;
+    if (buffer_.front() == '<' || buffer_.find('<') != std::string::npos)
+        return false;
+    try {
+        if (parse(buffer_.data(), buffer_.size(), checked_, true) != buffer_.size())
+            return false;
+    } catch (const UnsureXml&) {
+        failed_ = true;
+        return false;
+    } catch (const Error&) {
+        failed_ = true;
+        return false;
+    }
+    buffer_.clear();
+    checked_ = 0;
+    holding_ = false;
+    held_.reset();
+    return true;
 }
 
 std::size_t SheetTokenizer::parse(const char* begin, std::size_t size, std::size_t& checked,
@@ -448,6 +484,7 @@ void SheetTokenizer::end_element() {
     }
     names_.resize(top.name_begin);
     open_.pop_back();
+    lowest_depth_ = std::min(lowest_depth_, open_.size());
 }
 
 bool SheetTokenizer::resolve(std::string_view prefix, std::string_view& uri) const {

@@ -21,6 +21,9 @@ namespace yov {
 class SheetTokenizer {
   public:
     SheetTokenizer(SheetContent& content, std::size_t max_depth);
+    // A tokenizer that takes up the part where at stands, feeding content: with at's open
+    // elements and namespaces. Requires at to hold nothing back (at_markup() was true).
+    SheetTokenizer(const SheetTokenizer& at, SheetContent& content);
 
     // The next piece of the part, of any size: a construct over many pieces is searched on
     // where the last one ended, so that reading costs the same whatever the pieces' sizes.
@@ -29,6 +32,17 @@ class SheetTokenizer {
     bool feed(std::string_view data);
     // The end of the part; false when the tokenizer gives up (the part is incomplete).
     bool finish();
+
+    // Whether the tokenizer stands between two constructs, given that the next bytes of the
+    // part begin with '<': text held back is taken as ended there, anything else held is not.
+    // False once it has given up.
+    bool at_markup();
+    bool gave_up() const { return failed_; }
+    // The elements open, and the fewest that were open since the tokenizer was made.
+    std::size_t depth() const { return open_.size(); }
+    std::size_t lowest_depth() const { return lowest_depth_; }
+    // Elements without prefix are in a SpreadsheetML namespace (or none).
+    bool default_is_spreadsheet() const { return default_spreadsheet_; }
 
   private:
     struct Binding {
@@ -78,6 +92,7 @@ class SheetTokenizer {
     bool at_document_start_ = true;
     bool root_seen_ = false;
     std::vector<Open> open_;
+    std::size_t lowest_depth_ = 0;
     std::string names_;
     std::vector<Binding> bindings_;
     bool default_spreadsheet_ = true;  // the default namespace is a SpreadsheetML one, or none
