@@ -16,8 +16,7 @@ PartEntries::PartEntries(std::vector<Ids> entries, std::vector<CellValue> pallet
       notes_(std::move(notes)),
       locations_(std::move(locations)) {}
 
-part_entry PartEntries::operator[](std::size_t i) const {
-    const Ids& e = entries_[i];
+part_entry PartEntries::view(const Ids& e) const {
     return part_entry{
         pallets_[e.pallet],
         articles_.text(e.article),

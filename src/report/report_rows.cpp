@@ -250,7 +250,8 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
                 yellow = false;
             }
             yellow = yellow || keys[i].yellow;
-            rows_.push_back({keys[i].position, keys[i].yellow ? kYellowMark : 0});
+            rows_.push_back({entries.ids(keys[i].position), keys[i].position,
+                             keys[i].yellow ? kYellowMark : 0});
         }
         if (yellow) {
             groups.emplace_back(begin, keys.size());
@@ -347,7 +348,7 @@ void ReportRows::make_other_parts(const std::vector<std::pair<std::size_t, std::
 }
 
 const std::string& ReportRows::get_from_stock(std::size_t i) const {
-    const PartEntries::Ids& e = entries_->ids(rows_[i].entry);
+    const PartEntries::Ids& e = rows_[i].ids;
     if (e.status != StatusValue::COMPLETABLE_WITH_STOCK) {
         return kNoText;
     }
@@ -366,7 +367,7 @@ std::string_view ReportRows::problem_info(std::size_t i) const {
 
 std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end) const {
     const PartEntries& entries = *entries_;
-    const std::uint32_t own_pallet = pallet_rank_[entries.ids(rows_[begin].entry).pallet];
+    const std::uint32_t own_pallet = pallet_rank_[rows_[begin].ids.pallet];
 
     // Each YELLOW entry looks for every box of its set but its own; entries of one total
     // together look for all of them unless they all hold the same box.
@@ -377,7 +378,7 @@ std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end)
     };
     std::vector<SetSearch> searches;
     for (std::size_t i = begin; i < end; ++i) {
-        const PartEntries::Ids& e = entries.ids(rows_[i].entry);
+        const PartEntries::Ids& e = rows_[i].ids;
         const int total = color_of(e.status) == ColorValue::YELLOW ? box_total_[e.box] : 0;
         if (total <= 1) {
             continue;
@@ -405,7 +406,7 @@ std::string ReportRows::other_parts_of_group(std::size_t begin, std::size_t end)
     // The index holds the article's boxes in text order and each box's pallets in text order,
     // so one walk writes the listing in its final order and can stop once the text is longer
     // than a cell shows.
-    const auto [first, last] = article_range(entries.ids(rows_[begin].entry).article);
+    const auto [first, last] = article_range(rows_[begin].ids.article);
     std::string listing;
     std::uint32_t box = kNone;
     bool box_wanted = false;

@@ -14,8 +14,11 @@
 
 namespace yov {
 
-// One row of the PalletView sheet: the entry it shows and its FindOtherParts text (0 for none).
+// One row of the PalletView sheet: the entry it shows, by its place and with its ids, and its
+// FindOtherParts text (0 for none). The ids are copied in report order, so that the passes
+// over the rows read them in order rather than all over the entries.
 struct ReportRow {
+    PartEntries::Ids ids;
     std::uint32_t entry;
     std::uint32_t other_parts;
 };
@@ -35,7 +38,7 @@ class ReportRows {
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
-    part_entry entry(std::size_t i) const { return (*entries_)[rows_[i].entry]; }
+    part_entry entry(std::size_t i) const { return entries_->view(rows_[i].ids); }
     // The place of row i's entry among the entries.
     std::size_t entry_index(std::size_t i) const { return rows_[i].entry; }
     // The left-out rows of the main table, in sheet order.

@@ -36,7 +36,9 @@ class PartEntries {
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    part_entry operator[](std::size_t i) const;
+    part_entry operator[](std::size_t i) const { return view(entries_[i]); }
+    // The entry that these ids (of one of the entries) show.
+    part_entry view(const Ids& ids) const;
     const Ids& ids(std::size_t i) const { return entries_[i]; }
 
     std::size_t pallet_count() const { return pallets_.size(); }
