@@ -354,8 +354,7 @@ ReportRows::ReportRows(const std::vector<part_entry>& entries,
             [&](std::size_t i) {
                 return row_key(entries[i], static_cast<std::uint32_t>(i), articles[i]);
             });
-        parallel_sort(keys, ReportOrder{&entries});
-        build.check();
+        parallel_sort(keys, ReportOrder{&entries}, progress);
         rows_.reserve(keys.size());
         for (const RowKey& key : keys) {
             rows_.push_back({&entries[key.position], key.sort_number, key.article, 0});
