@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "inspected_workbook.h"
 #include "pallet_view_sheet.h"
@@ -101,7 +102,8 @@ std::vector<part_entry> many_entries() {
 std::vector<part_entry> late_style_entries() {
     std::vector<part_entry> entries;
     for (int i = 0; i < 40000; ++i) {
-        const std::string article = "L" + std::to_string(i % 1000);
+        std::string article = "L";
+        article += std::to_string(i % 1000);
         if (i < 30000) {
             entries.push_back(make_entry(N(i), article, "1/1", S::SINGLE_PART));
         } else if (i < 35000) {
@@ -369,6 +371,27 @@ TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
         EXPECT_EQ(err.str(), "");
         EXPECT_TRUE(test::files_in(dir.path()).empty());
     }
+}
+
+// Asks for a stop of every thread but the one that made it.
+class StopOnOtherThreads final : public Progress {
+  public:
+    void advance(std::uint64_t, std::uint64_t) override {}
+    bool stop_requested() const override { return std::this_thread::get_id() != made_on_; }
+
+  private:
+    std::thread::id made_on_ = std::this_thread::get_id();
+};
+
+// The threads that make and compress the slices look for a stop themselves, so that a stop
+// need not wait until the oldest slice in flight is done.
+TEST(WorkbookWriter, TheSlicesMakersEndTheWritingOnAStop) {
+    const std::vector<part_entry> entries = many_entries();
+    const ReportRows rows(entries);
+    const PalletViewSheet sheet(rows, no_progress());
+    test::TempDir dir;
+    StopOnOtherThreads stop;
+    EXPECT_THROW(write_workbook({sheet.sheet()}, dir.path() / "ours.xlsx", stop, 4), Stopped);
 }
 
 // Asks for a stop once the whole stage has been reported done, after the writer's own check.
