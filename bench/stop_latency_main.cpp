@@ -1,9 +1,11 @@
 // yov-bench-stops: how soon a run stops. A whole run through the run driver first shows where
-// each stage begins and the progress it begins with; then one run per moment, every --every
-// milliseconds over the whole run, asks for a stop at that moment (as CLEAR ALL and closing the
-// window do) and times it until the driver returned. With --analyze, the batch tool is sent
-// SIGINT at the same moments and timed until it exited. Per stage the median and worst are
-// printed, beside the exit statuses and the files left in the export folder.
+// each stage begins, the progress it begins with and its longest wait for a stop check; then
+// one run per moment asks for a stop (as CLEAR ALL and closing the window do) and is timed
+// until the driver returned: every --every milliseconds over the whole run, and at the start,
+// a third and two thirds of each stage. With --analyze, the batch tool is sent SIGINT every
+// --every milliseconds and in the middle of each stage, and timed until it exited. Per stage
+// the median and worst are printed, beside the runs that did not stop as asked and the files
+// left in the export folder.
 // Usage: yov-bench-stops MAIN --stock STOCK --out DIR [--every MS] [--analyze YOV_ANALYZE]
 
 #include <fcntl.h>
