@@ -395,14 +395,15 @@ TEST(WorkbookWriter, TheSlicesMakersEndTheWritingOnAStop) {
 }
 
 // Asks for a stop once the whole stage has been reported done, after the writer's own check.
+// The writer's threads ask too.
 class StopAfterTheLastRow final : public Progress {
   public:
     void advance(std::uint64_t done, std::uint64_t total) override { ended_ = done == total; }
     bool stop_requested() const override { return ended_ && ++checks_ > 1; }
 
   private:
-    bool ended_ = false;
-    mutable int checks_ = 0;
+    std::atomic<bool> ended_{false};
+    mutable std::atomic<int> checks_{0};
 };
 
 TEST(WorkbookWriter, StopWhileTheReportIsFlushedLeavesNothing) {
