@@ -205,10 +205,10 @@ RunStage stage_at(const std::vector<RunEvent>& whole_run, const StageBounds& bou
 }
 
 struct Figures {
-    std::vector<double> latencies;  // ms from the request to the end
+    std::vector<double> latencies;  // ms from the request to the end, of the runs that stopped
     double worst_seen = -1;         // ms from the request to the first check that saw it
-    int unstopped = 0;              // runs that completed or exited other than as asked
-    std::size_t files_left = 0;
+    int unstopped = 0;              // runs asked too late, after their last check: they completed
+    std::size_t files_left = 0;     // by the runs that stopped
 };
 
 double median(std::vector<double> values) {
@@ -222,15 +222,21 @@ void print_figures(const std::array<Figures, kRunStages>& figures, const char* u
                 with_seen ? "seen_ms" : "", unstopped, "files_left");
     for (std::size_t s = 0; s < kRunStages; ++s) {
         const Figures& f = figures[s];
-        if (f.latencies.empty())
+        if (f.latencies.empty() && f.unstopped == 0)
             continue;
+        char middle[16] = "-";
+        char worst[16] = "-";
+        if (!f.latencies.empty()) {
+            std::snprintf(middle, sizeof middle, "%.1f", median(f.latencies));
+            std::snprintf(worst, sizeof worst, "%.1f",
+                          *std::max_element(f.latencies.begin(), f.latencies.end()));
+        }
         char seen[16] = "-";
-        if (with_seen)
+        if (with_seen && f.worst_seen >= 0)
             std::snprintf(seen, sizeof seen, "%.1f", f.worst_seen);
-        std::printf("%-12s %5zu %11.1f %10.1f %10s %9d %11zu\n",
-                    yov::bench::stage_name(static_cast<RunStage>(s)), f.latencies.size(),
-                    median(f.latencies), *std::max_element(f.latencies.begin(), f.latencies.end()),
-                    seen, f.unstopped, f.files_left);
+        std::printf("%-12s %5zu %11s %10s %10s %9d %11zu\n",
+                    yov::bench::stage_name(static_cast<RunStage>(s)), f.latencies.size(), middle,
+                    worst, seen, f.unstopped, f.files_left);
     }
 }
 
@@ -355,11 +361,14 @@ int main(int argc, char** argv) {
         Figures& f = driver[static_cast<std::size_t>(stage)];
         const double latency = 1000 * (run.ended - run.requested);
         const double seen = run.seen < 0 ? -1 : 1000 * (run.seen - run.requested);
-        f.latencies.push_back(latency);
-        f.worst_seen = std::max(f.worst_seen, seen);
         const bool stopped = run.result == yov::RunOutcome::Kind::stopped;
-        f.unstopped += stopped ? 0 : 1;
-        f.files_left += stopped ? run.files_left : 0;
+        if (stopped) {
+            f.latencies.push_back(latency);
+            f.worst_seen = std::max(f.worst_seen, seen);
+            f.files_left += run.files_left;
+        } else {
+            ++f.unstopped;
+        }
         char when[48];
         if (plan.at)
             std::snprintf(when, sizeof when, "at %.3f s", run.requested);
@@ -371,7 +380,9 @@ int main(int argc, char** argv) {
                     run.files_left);
         std::fflush(stdout);
     }
-    std::printf("\n== the run driver, from the stop asked for to the driver's return\n");
+    std::printf(
+        "\n== the run driver, from the stop asked for to the driver's return (runs that stopped; "
+        "completed: asked after the run's last check)\n");
     print_figures(driver, "completed", true);
 
     if (options.analyze.empty())
@@ -385,14 +396,19 @@ int main(int argc, char** argv) {
         const RunStage stage = stage_at(whole.events, bounds, run.requested);
         Figures& f = tool[static_cast<std::size_t>(stage)];
         const double latency = 1000 * (run.ended - run.requested);
-        f.latencies.push_back(latency);
-        f.unstopped += run.status == 130 ? 0 : 1;
-        f.files_left += run.status == 130 ? run.files_left : 0;
+        if (run.status == 130) {
+            f.latencies.push_back(latency);
+            f.files_left += run.files_left;
+        } else {
+            ++f.unstopped;
+        }
         std::printf("at %6.3f s  %-10s  exit %3d after %7.1f ms, files left %zu\n", run.requested,
                     yov::bench::stage_name(stage), run.status, latency, run.files_left);
         std::fflush(stdout);
     }
-    std::printf("\n== SIGINT, from the signal to the exit (stage from the whole run's times)\n");
+    std::printf(
+        "\n== SIGINT, from the signal to the exit with status 130 (stage from the whole run's "
+        "times; not_130: other exits, 0 when the signal came after the run's last check)\n");
     print_figures(tool, "not_130", false);
     return 0;
 }
