@@ -139,7 +139,8 @@ ArticleGroups group_by_article(const Table& table, const MatchColumns& columns,
 
     // Sorting the rows themselves, rather than hashing their articles, keeps every access in
     // order: the prefixes settle nearly every comparison without leaving the array.
-    parallel_sort(sorted, [](const SortRow& a, const SortRow& b) { return before(a, b); });
+    parallel_sort(
+        sorted, [](const SortRow& a, const SortRow& b) { return before(a, b); }, progress);
 
     groups.rows.reserve(row_count);
     for (std::size_t i = 0; i < row_count; ++i) {

@@ -4,11 +4,13 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "analysis/part_entries.h"
@@ -130,7 +132,7 @@ StockData load_stock(const std::optional<std::string>& stock_file, AnalysisView&
             view.show_warning("Stock File Warning",
                               "Stock file is missing required columns: " + missing);
         } else {
-            stock_data = load_stock_data(stock_table, stock_column_map, out);
+            stock_data = load_stock_data(stock_table, stock_column_map, out, progress);
         }
     } catch (const Stopped&) {
         throw;
@@ -188,16 +190,35 @@ void set_buttons(AnalysisView& view, bool enabled, std::string_view run_backgrou
     view.set_run_button_background(run_background);
 }
 
+// What a run carries from stage to stage. For a large inventory it is millions of
+// allocations, whose freeing would keep a stopped run from ending for a tenth of a second or
+// more; a stopped run leaves that to a thread of its own.
+struct RunData {
+    Table main_table;
+    StockData stock_data;
+    std::vector<SkippedRow> skipped_rows;
+    PartEntries parts;
+};
+
+void free_in_background(std::unique_ptr<RunData> data) {
+    try {
+        std::thread([freed = std::move(data)] {}).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the data is freed here, as the lambda is destroyed.
+    }
+}
+
 // Everything between disabling and re-enabling the buttons, on the selection taken when the
 // run started: a front end may clear its own selection while the run goes on.
 RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, RunData& data) {
     show_status(view, "⏳ Processing... Detecting column names...");
     std::optional<WorkbookReadAhead> stock_read;
     if (file_exists(state.stock_file))
         stock_read.emplace(*state.stock_file);
     StageProgress reading(view, "Reading main workbook");
-    Table main_table = read_excel_file(*state.main_file, reading);
+    data.main_table = read_excel_file(*state.main_file, reading);
+    Table& main_table = data.main_table;
     const ColumnMap column_map = detect_columns(main_table, "main", out);
     const std::string missing = missing_columns(column_map, kRequiredMainColumns);
     if (!missing.empty()) {
@@ -206,14 +227,18 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
         return {RunOutcome::Kind::column_detection, std::nullopt};
     }
 
-    const StockData stock_data =
-        load_stock(state.stock_file, view, out, stock_read ? &*stock_read : nullptr);
+    data.stock_data = load_stock(state.stock_file, view, out, stock_read ? &*stock_read : nullptr);
+    const StockData& stock_data = data.stock_data;
 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
-    std::vector<SkippedRow> skipped_rows;
-    const PartEntries all_parts_for_print =
-        analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
+    std::vector<SkippedRow>& skipped_rows = data.skipped_rows;
+    data.parts = analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
+    const PartEntries& all_parts_for_print = data.parts;
+    // The entries and skipped rows hold what the report shows: the tables' memory is given
+    // back before the report takes its own.
+    data.main_table = Table();
+    data.stock_data = StockData();
     create_export_folder(state.output_path);
 
     show_status(view, "📊 Generating PalletView report...");
@@ -248,12 +273,16 @@ RunOutcome run_analysis(const AppState& selection, AnalysisView& view, std::ostr
 
     set_buttons(view, false, "bg_secondary");
     RunOutcome outcome{RunOutcome::Kind::failed, std::nullopt};
+    auto data = std::make_unique<RunData>();
     try {
-        outcome = guarded_run(state, view, out, err);
+        outcome = guarded_run(state, view, out, err, *data);
     } catch (const Stopped&) {
+        free_in_background(std::move(data));
         outcome = {RunOutcome::Kind::stopped, std::nullopt};
     } catch (...) {
         const std::string message = current_failure_message();
+        // Out of memory, most often: the memory is given back before the dialog waits.
+        data.reset();
         view.set_status("❌ Analysis failed", "accent");
         view.show_error("Analysis Failed", "Error during analysis:\n\n" + message);
     }

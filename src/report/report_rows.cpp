@@ -235,8 +235,7 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
                               sort_numbers[e.box], static_cast<std::uint32_t>(i),
                               color_of(e.status) == ColorValue::YELLOW};
             });
-        parallel_sort(keys, std::less<>());
-        build.check();
+        parallel_sort(keys, std::less<>(), progress);
         rows_.reserve(keys.size());
         std::size_t begin = 0;
         bool yellow = false;

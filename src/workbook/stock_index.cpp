@@ -17,7 +17,7 @@ std::size_t StockKeyHash::operator()(const StockKey& key) const noexcept {
 }
 
 StockData load_stock_data(const Table& stock_table, const ColumnMap& stock_column_map,
-                          std::ostream& out) {
+                          std::ostream& out, const Progress& progress) {
     const std::size_t article_column = column_of(stock_table, stock_column_map, "artikelnr");
     const std::size_t box_column = column_of(stock_table, stock_column_map, "rma_box");
     std::optional<std::size_t> location_column;
@@ -28,7 +28,11 @@ StockData load_stock_data(const Table& stock_table, const ColumnMap& stock_colum
     StockData index;
     index.reserve(stock_table.row_count());
     std::size_t taken = 0;
+    // A stock pile as large as an inventory takes a tenth of a second or more.
+    constexpr std::size_t kRowsPerStopCheck = 16384;
     for (std::size_t r = 0; r < stock_table.row_count(); ++r) {
+        if (r % kRowsPerStopCheck == 0)
+            check_stop(progress);
         const CellView article = stock_table.at(r, article_column);
         const CellView box = stock_table.at(r, box_column);
         if (article.is_empty() || box.is_empty())

@@ -54,7 +54,7 @@ Table read_first_worksheet(const std::string& file_path, const ReaderLimits& lim
             const Relationship* part =
                 find_relationship(relationships, RelationKind::shared_strings);
             strings = part != nullptr && package.contains(part->target)
-                          ? read_shared_strings(package, part->target)
+                          ? read_shared_strings(package, part->target, progress)
                           : SharedStrings();
             part = find_relationship(relationships, RelationKind::styles);
             date_styles = part != nullptr && package.contains(part->target)

@@ -21,6 +21,8 @@ namespace {
 // Sheet XML is given on in pieces of about this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kRowsPerProgress = 4096;
+// Rows a slice's maker writes between two looks for a stop: a few hundred kilobytes of XML.
+constexpr std::size_t kRowsPerStopCheck = 1024;
 // The rows of a slice, written and compressed on one thread, take at most about this many
 // bytes of XML by the bound of each row, which is about twice what they take.
 constexpr std::uint64_t kSliceBoundBytes = std::uint64_t{2} << 20;
@@ -398,10 +400,15 @@ void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleT
     const std::size_t step = slice_rows(sheet);
     for (std::size_t begin = 0; begin < rows; begin += step) {
         const std::size_t end = std::min(rows, begin + step);
-        deflate.add([&sheet, &numbers, begin, end](DeflatePiece& piece) {
-            SheetXml(sheet, numbers, piece.text()).write_rows(begin, end, [&] {
-                piece.compress_if_full();
-            });
+        // The makers look for a stop too: with more pieces in flight than free cores, the wait
+        // for the oldest one could otherwise take longer than a stop may.
+        deflate.add([&sheet, &numbers, &progress, begin, end](DeflatePiece& piece) {
+            SheetXml xml(sheet, numbers, piece.text());
+            for (std::size_t from = begin; from < end; from += kRowsPerStopCheck) {
+                check_stop(progress);
+                xml.write_rows(from, std::min(end, from + kRowsPerStopCheck),
+                               [&] { piece.compress_if_full(); });
+            }
         });
         piece_rows.push_back(end - begin);
         count_written();

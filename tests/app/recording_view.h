@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,7 +30,21 @@ class recording_view final : public AnalysisView {
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>, std::less<>> progress;
     // Runs inside every set_progress, as a click during a long stage would.
     std::function<void(std::string_view stage, std::uint64_t done)> during_progress;
-    bool stop = false;
+    // Read by the run's threads too; a view copied takes the flag as it stands.
+    struct StopFlag {
+        std::atomic<bool> value{false};
+        StopFlag() = default;
+        StopFlag(const StopFlag& other) : value(other.value.load()) {}
+        StopFlag& operator=(const StopFlag& other) {
+            value = other.value.load();
+            return *this;
+        }
+        StopFlag& operator=(bool now) {
+            value = now;
+            return *this;
+        }
+        operator bool() const { return value.load(); }
+    } stop;
 
     void set_status(std::string_view text, std::string_view color_key) override {
         record("status ", color_key, ": ", text);

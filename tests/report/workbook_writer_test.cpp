@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "inspected_workbook.h"
 #include "pallet_view_sheet.h"
@@ -101,7 +102,8 @@ PartEntries many_entries() {
 PartEntries late_style_entries() {
     std::vector<PartFields> entries;
     for (int i = 0; i < 40000; ++i) {
-        const std::string article = "L" + std::to_string(i % 1000);
+        std::string article = "L";
+        article += std::to_string(i % 1000);
         if (i < 30000) {
             entries.push_back(make_entry(N(i), article, "1/1", S::SINGLE_PART));
         } else if (i < 35000) {
@@ -372,15 +374,37 @@ TEST(WorkbookWriter, StopWhileBuildingMeasuringOrWritingLeavesNothing) {
     }
 }
 
+// Asks for a stop of every thread but the one that made it.
+class StopOnOtherThreads final : public Progress {
+  public:
+    void advance(std::uint64_t, std::uint64_t) override {}
+    bool stop_requested() const override { return std::this_thread::get_id() != made_on_; }
+
+  private:
+    std::thread::id made_on_ = std::this_thread::get_id();
+};
+
+// The threads that make and compress the slices look for a stop themselves, so that a stop
+// need not wait until the oldest slice in flight is done.
+TEST(WorkbookWriter, TheSlicesMakersEndTheWritingOnAStop) {
+    const PartEntries entries = many_entries();
+    const ReportRows rows(entries);
+    const PalletViewSheet sheet(rows, no_progress());
+    test::TempDir dir;
+    StopOnOtherThreads stop;
+    EXPECT_THROW(write_workbook({sheet.sheet()}, dir.path() / "ours.xlsx", stop, 4), Stopped);
+}
+
 // Asks for a stop once the whole stage has been reported done, after the writer's own check.
+// The writer's threads ask too.
 class StopAfterTheLastRow final : public Progress {
   public:
     void advance(std::uint64_t done, std::uint64_t total) override { ended_ = done == total; }
     bool stop_requested() const override { return ended_ && ++checks_ > 1; }
 
   private:
-    bool ended_ = false;
-    mutable int checks_ = 0;
+    std::atomic<bool> ended_{false};
+    mutable std::atomic<int> checks_{0};
 };
 
 TEST(WorkbookWriter, StopWhileTheReportIsFlushedLeavesNothing) {

@@ -128,5 +128,24 @@ TEST(LoadStockData, FailsWhenAColumnIsMissing) {
     EXPECT_EQ(out.str(), "");
 }
 
+// A stop asked for while a large pile is indexed ends the indexing, not only one at its start,
+// and nothing is printed.
+TEST(LoadStockData, AStopWhileIndexingEndsItWithoutALine) {
+    struct StopAtSecondLook final : Progress {
+        void advance(std::uint64_t, std::uint64_t) override {}
+        bool stop_requested() const override { return ++looks >= 2; }
+        mutable int looks = 0;
+    };
+    std::vector<std::vector<CellValue>> rows;
+    for (int r = 0; r < 100000; ++r)
+        rows.push_back({N(r % 977), T(std::to_string(r) + "/100000")});
+    const Table table = table_of({"Artikelnr", "RMA Box"}, rows);
+    std::ostringstream out;
+    StopAtSecondLook stop;
+    EXPECT_THROW(load_stock_data(table, kWithoutLocation, out, stop), Stopped);
+    EXPECT_EQ(stop.looks, 2);
+    EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace
 }  // namespace yov

@@ -202,6 +202,27 @@ TEST_F(ReaderTest, SharedStrings) {
     EXPECT_EQ(shown_rows(table), (Rows{{"t:", "-", "-", "-"}}));
 }
 
+// A workbook of many shared strings is stopped while they are read, before the sheet is.
+TEST_F(ReaderTest, AStopWhileTheSharedStringsAreReadEndsTheRead) {
+    struct StopAtSecondLook final : Progress {
+        void advance(std::uint64_t, std::uint64_t) override { ++advances; }
+        bool stop_requested() const override { return ++looks >= 2; }
+        mutable int looks = 0;
+        int advances = 0;
+    };
+    std::string items;
+    for (int i = 0; i < 20000; ++i)
+        items += "<si><t>text " + std::to_string(i) + "</t></si>";
+    test::TempDir dir;
+    const std::string path = dir.file("strings.xlsx");
+    test::write_zip(path, single_sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       test::shared_strings_xml(items)));
+    StopAtSecondLook stop;
+    EXPECT_THROW(read_excel_file(path, stop), Stopped);
+    EXPECT_EQ(stop.looks, 2);
+    EXPECT_EQ(stop.advances, 0);
+}
+
 TEST_F(ReaderTest, NumberFormatsDecideDateTimes) {
     // Style i has the i-th format id. A code given for an id below 164 replaces the built-in
     // format of that id; an empty code does not, nor do the codes of conditional formats.

@@ -12,8 +12,8 @@ namespace {
 
 class SharedStringsHandler : public XmlHandler {
   public:
-    SharedStringsHandler(SharedStrings& out, const ReaderLimits& limits)
-        : out_(out), limits_(limits) {}
+    SharedStringsHandler(SharedStrings& out, const ReaderLimits& limits, const Progress& progress)
+        : out_(out), limits_(limits), progress_(progress) {}
 
     void on_start(const XmlName& name, const char**) override {
         if (!is_spreadsheet_namespace(name.ns))
@@ -47,6 +47,8 @@ class SharedStringsHandler : public XmlHandler {
                             std::to_string(limits_.text_bytes) + " bytes)");
             }
             out_.add(current_);
+            if (out_.size() % kStringsPerStopCheck == 0)
+                check_stop(progress_);
         }
     }
 
@@ -60,8 +62,12 @@ class SharedStringsHandler : public XmlHandler {
     }
 
   private:
+    // A million strings take a tenth of a second or more.
+    static constexpr std::size_t kStringsPerStopCheck = 4096;
+
     SharedStrings& out_;
     const ReaderLimits& limits_;
+    const Progress& progress_;
     std::string current_;
     bool in_item_ = false;
     bool in_text_ = false;
@@ -70,10 +76,11 @@ class SharedStringsHandler : public XmlHandler {
 
 }  // namespace
 
-SharedStrings read_shared_strings(ZipPackage& package, const std::string& part) {
+SharedStrings read_shared_strings(ZipPackage& package, const std::string& part,
+                                  const Progress& progress) {
     SharedStrings strings;
     PartStream stream = package.open_part(part, package.limits().streamed_part_bytes);
-    SharedStringsHandler handler(strings, package.limits());
+    SharedStringsHandler handler(strings, package.limits(), progress);
     parse_xml(stream, handler, package.limits().xml_depth);
     return strings;
 }

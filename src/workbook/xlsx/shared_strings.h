@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/progress.h"
+
 namespace yov {
 
 class ZipPackage;
@@ -40,7 +42,9 @@ class SharedStrings {
 };
 
 // Reads a shared-strings part: one entry per <si>, rich-text runs joined, phonetic runs left
-// out, escapes decoded. Fails on malformed XML or when the table exceeds the package's limits.
-SharedStrings read_shared_strings(ZipPackage& package, const std::string& part);
+// out, escapes decoded. Fails on malformed XML or when the table exceeds the package's limits;
+// throws Stopped when progress asks for a stop.
+SharedStrings read_shared_strings(ZipPackage& package, const std::string& part,
+                                  const Progress& progress);
 
 }  // namespace yov

@@ -6,13 +6,17 @@
 #include <thread>
 #include <vector>
 
+#include "workbook/progress.h"
+
 namespace yov {
 
 // Sorts items by less, as std::sort does, on up to as many threads as the machine has cores:
 // pieces sorted apart, then merged pairwise. Small inputs stay on the calling thread. The
-// order of items that compare equal is unspecified, as with std::sort.
+// order of items that compare equal is unspecified, as with std::sort. Looks for a stop
+// after each of its steps (the pieces' sorts, each round of merges: some tens of milliseconds
+// for a million items) and throws Stopped when progress asks for one.
 template <typename T, typename Less>
-void parallel_sort(std::vector<T>& items, Less less) {
+void parallel_sort(std::vector<T>& items, Less less, const Progress& progress) {
     constexpr std::size_t kSmallest = std::size_t{1} << 16;  // items per thread at least
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     std::size_t pieces = 1;
@@ -20,6 +24,7 @@ void parallel_sort(std::vector<T>& items, Less less) {
         pieces *= 2;
     if (pieces == 1) {
         std::sort(items.begin(), items.end(), less);
+        check_stop(progress);
         return;
     }
     std::vector<std::size_t> bounds(pieces + 1);
@@ -33,6 +38,7 @@ void parallel_sort(std::vector<T>& items, Less less) {
         for (std::size_t p = 0; p < pieces; ++p)
             threads.emplace_back([&, p] { std::sort(at(items, p), at(items, p + 1), less); });
     }
+    check_stop(progress);
     std::vector<T> merged(items.size());
     for (std::size_t width = 1; width < pieces; width *= 2) {
         {
@@ -48,7 +54,13 @@ void parallel_sort(std::vector<T>& items, Less less) {
             }
         }
         items.swap(merged);
+        check_stop(progress);
     }
+}
+
+template <typename T, typename Less>
+void parallel_sort(std::vector<T>& items, Less less) {
+    parallel_sort(items, less, no_progress());
 }
 
 }  // namespace yov

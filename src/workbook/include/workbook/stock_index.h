@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "workbook/column_detection.h"
+#include "workbook/progress.h"
 #include "workbook/table.h"
 
 namespace yov {
@@ -30,8 +31,9 @@ using StockData = std::unordered_map<StockKey, StockEntry, StockKeyHash>;
 
 // Indexes the stock table by (article text, box text); a later row replaces an earlier one of
 // the same key. Prints "Loaded <n> items from stock pile file" to out. Requires that
-// stock_column_map holds "artikelnr" and "rma_box"; throws Error otherwise.
+// stock_column_map holds "artikelnr" and "rma_box"; throws Error otherwise. Throws Stopped when
+// progress asks for a stop.
 StockData load_stock_data(const Table& stock_table, const ColumnMap& stock_column_map,
-                          std::ostream& out);
+                          std::ostream& out, const Progress& progress = no_progress());
 
 }  // namespace yov
