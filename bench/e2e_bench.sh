@@ -64,12 +64,14 @@ for rows in "${sizes[@]}"; do
         r=$OUT_DIR/report-floor.out
         value() { awk -v n="$1" '$1 == n { print $2 }' "$r"; }
         report_floor=$(value floor)
-        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s' "$rows" "$(value format)" \
-            "$(value zlib6_one_thread)" "$(value threads)" "$report_floor" "$report" \
-            "$(ratio "$report" "$report_floor")" "$(value xml_bytes)" "$(count report_bytes "$s")")")
+        report_bytes=$(count report_bytes "$s")
+        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s' "$rows" \
+            "$(value format)" "$(value zlib6_one_thread)" "$(value threads)" "$report_floor" \
+            "$report" "$(ratio "$report" "$report_floor")" "$(value xml_bytes)" "$report_bytes" \
+            "$(value deflated_bytes)" "$(ratio "$report_bytes" "$(value deflated_bytes)")")")
     else
-        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s' "$rows" - - - - "$report" - - \
-            "$(count report_bytes "$s")")")
+        report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s' "$rows" - - - - \
+            "$report" - - "$(count report_bytes "$s")" - -)")
     fi
     floor_all=$(add "$floor" "$main_strings" "$stock_strings")
 
@@ -95,7 +97,7 @@ done
 rm -rf "$REPORT_DIR"
 
 echo "End-to-end benchmark: yov-analyze MAIN --stock STOCK --out DIR (shared strings, as Excel saves)"
-echo "  targets: whole run <= 1.25 x (reading floors + bare writing loop), peak < 700 MB at"
+echo "  targets: whole run <= floor F (last table) on all cores and on two, peak <= 200 MB at"
 echo "  1,000,000 rows, n log n growth; repeats: $REPEAT (fastest wall time kept)"
 echo
 echo "Whole run (wall: date +%s.%N; peak: /usr/bin/time -v)"
@@ -114,10 +116,11 @@ printf '%8s %9s %9s %9s %9s %8s %7s %9s %7s\n' rows read_main read_stock write f
 printf '%s\n' "${floor_lines[@]}"
 echo
 echo "Report stage floors (yov-bench-report-floor, seconds): format = the sheet XML made and"
-echo "thrown away; zlib6 = single-threaded zlib level 6 over it; floor = format + zlib6 / threads"
-echo "  target: report <= 1.5 x floor"
-printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s\n' rows format zlib6 threads floor report ratio \
-    xml_bytes xlsx_bytes
+echo "thrown away; zlib6 = single-threaded zlib level 6 over it; floor = format + zlib6 / threads;"
+echo "zlib6_bytes = that XML at zlib level 6; size = xlsx_bytes / zlib6_bytes"
+echo "  targets: report <= 1.5 x floor, size <= 1.15"
+printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s\n' rows format zlib6 threads floor report \
+    ratio xml_bytes xlsx_bytes zlib6_bytes size
 printf '%s\n' "${report_lines[@]}"
 
 # Floor F at the largest size: inflating the main sheet part plus deflating the report's sheet

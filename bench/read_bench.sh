@@ -51,7 +51,7 @@ done
 
 echo
 echo "CSV: yov-bench-read on the same rows as a semicolon-separated export vs cat FILE > /dev/null"
-echo "  targets  : read <= 3 x cat, and faster than reading the shared-strings .xlsx above"
+echo "  targets  : read <= 15 x cat in at most 100 MB, and faster than the shared-strings .xlsx above"
 echo
 printf '%-7s %8s %8s %8s %8s %8s %7s %8s %7s %7s\n' \
     variant rows size_MB read_s peak_MB cat_s ratio xlsx_s vs_xlsx us/row
