@@ -157,15 +157,18 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 };
 
+// Each thread adds two pieces in flight to the memory held; beyond twelve, more threads gain
+// little on sheet XML.
 unsigned ParallelDeflate::default_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, 8u);
+    return std::clamp(cores, 1u, 12u);
 }
 
 ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
     const unsigned workers = threads <= 1 ? 0 : threads;
-    // One piece per thread and one for the sink keep every thread busy.
-    const std::size_t slots = workers == 0 ? 1 : workers + 1;
+    // Two pieces per thread and one for the sink keep every thread busy while the sink waits
+    // on a piece that takes longer than those after it (rows with long texts, say).
+    const std::size_t slots = workers == 0 ? 1 : 2 * workers + 1;
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());
     }

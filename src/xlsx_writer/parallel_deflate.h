@@ -58,7 +58,7 @@ class ParallelDeflate {
     std::uint32_t crc() const { return crc_; }
     std::uint64_t size() const { return size_; }
 
-    // The compressing threads a writer uses on this machine: up to 8, at most one per core.
+    // The compressing threads a writer uses on this machine: up to 12, at most one per core.
     static unsigned default_threads();
 
     struct Slot;
