@@ -156,7 +156,7 @@ Table read_pass(TextFile& text_file, const std::string& sheet_name, const Reader
     text_file.rewind();
     FilePieces file(text_file);
     // A field takes a few bytes of the file at the least; more cells than this grow the table.
-    CsvTable table(limits, file.size() / 4);
+    CsvTable table(limits, file.size() / 4, file.size());
     CsvFields fields(table, limits, delimiter, encoding);
     Utf8Validator utf8;
     for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {

@@ -8,8 +8,13 @@
 
 namespace yov {
 
-CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells) : limits_(limits) {
+CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
+                   std::uint64_t expected_text_bytes)
+    : limits_(limits) {
     cells_.reserve(std::min(expected_cells, limits.table_cells));
+    // The texts never outgrow the file, and pages reserved but never written cost no memory:
+    // reserving them all spares the copies of a growing buffer.
+    cells_.own_texts().reserve(std::min(expected_text_bytes, limits.text_bytes));
 }
 
 void CsvTable::add_field(std::uint32_t column, std::string_view text) {

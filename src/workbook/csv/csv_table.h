@@ -16,7 +16,9 @@ namespace yov {
 // rows, and the columns reach from the leftmost to the rightmost field that holds anything.
 class CsvTable {
   public:
-    explicit CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells);
+    // expected_text_bytes: room for the texts taken at once, at most the text limit.
+    CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
+             std::uint64_t expected_text_bytes);
 
     // A non-empty field of the current record; columns rise within a record. Fails when the
     // table would exceed the cell or text limits.
