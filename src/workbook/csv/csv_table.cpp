@@ -9,8 +9,8 @@
 namespace yov {
 
 CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
-                   std::uint64_t expected_text_bytes)
-    : limits_(limits) {
+                   std::uint64_t expected_text_bytes, FirstRecord first)
+    : limits_(limits), has_header_(first == FirstRecord::data) {
     cells_.reserve(std::min(expected_cells, limits.table_cells));
     // The texts never outgrow the file, and pages reserved but never written cost no memory:
     // reserving them all spares the copies of a growing buffer.
@@ -52,6 +52,33 @@ void CsvTable::end_record(std::uint32_t line) {
     widths_.push_back(static_cast<std::uint16_t>(width));
     row_numbers_.push_back(line + 1);
     record_start_ = cells_.size();
+}
+
+bool CsvTable::append(CsvTable&& later, std::uint32_t line_base) {
+    const std::vector<TableCells::Slot>& more = later.cells_.slots();
+    if (cells_.size() + more.size() > limits_.table_cells ||
+        text_bytes_ + later.text_bytes_ > limits_.text_bytes)
+        return false;
+    std::vector<TableCells::Slot>& slots = cells_.slots();
+    const std::uint64_t text_base = cells_.own_texts().size();
+    if (text_base == 0) {
+        slots.insert(slots.end(), more.begin(), more.end());
+    } else {
+        for (TableCells::Slot slot : more) {
+            if (slot.kind == CellKind::text && slot.arena == TableCells::Arena::own)
+                slot.payload += text_base;
+            slots.push_back(slot);
+        }
+    }
+    cells_.own_texts().append(later.cells_.own_texts());
+    text_bytes_ += later.text_bytes_;
+    record_start_ = cells_.size();
+    widths_.insert(widths_.end(), later.widths_.begin(), later.widths_.end());
+    for (const std::uint32_t row : later.row_numbers_)
+        row_numbers_.push_back(row + line_base);
+    first_column_ = std::min(first_column_, later.first_column_);
+    width_ = std::max(width_, later.width_);
+    return true;
 }
 
 Table CsvTable::build(const std::string& sheet_name) && {
