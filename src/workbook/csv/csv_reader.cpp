@@ -207,7 +207,7 @@ bool has_delimited_text_name(const std::string& path) {
 Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress) {
     // Below a few pieces, starting threads would cost more than they save.
     constexpr std::uint64_t kStretchedFrom = std::uint64_t{4} << 20;
-    constexpr std::size_t kStretchBytes = std::size_t{512} << 10;
+    constexpr std::size_t kStretchBytes = std::size_t{96} << 10;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_from_utf8(path), ec);
     const unsigned threads = std::min(std::thread::hardware_concurrency(), 8U);

@@ -1,6 +1,7 @@
 #include "csv_stretches.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -23,10 +24,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A stretch of the file and its fields: a later stretch in a table of its own, the first one
 // in the table itself, which decides the header row.
 struct Stretch {
-    Stretch(const ReaderLimits& limits, std::optional<char> delimiter, std::string_view bytes,
-            bool last)
-        : own(std::in_place, limits, bytes.size() / 4, bytes.size(), CsvTable::FirstRecord::data),
-          table(&*own),
+    Stretch(std::unique_ptr<CsvTable> table, const ReaderLimits& limits,
+            std::optional<char> delimiter, std::string_view bytes, bool last)
+        : own(std::move(table)),
+          table(own.get()),
           fields(*own, limits, delimiter, TextEncoding::utf8),
           bytes(bytes),
           last(last) {}
@@ -43,7 +44,7 @@ struct Stretch {
         return parsed && (last || (fields.at_record_start() && table->has_header()));
     }
 
-    std::optional<CsvTable> own;
+    std::unique_ptr<CsvTable> own;
     const CsvTable* table;
     CsvFields fields;
     std::string_view bytes;
@@ -108,8 +109,9 @@ class StretchReader {
           threads_(threads),
           table_(limits, file_size / 4, file_size) {}
 
-    // Parses a round of stretches that ends at a line end, or at the end of the file when last,
-    // and joins them to the table. False when the result is not sure.
+    // Starts parsing a round of stretches that ends at a line end, or at the end of the file
+    // when last, and joins the round before to the table meanwhile. The bytes of the round
+    // before are not to change until this returns. False when the result is not sure.
     bool round(std::string_view bytes, bool last) {
         const std::vector<std::size_t> ends = stretch_ends(bytes, stretch_bytes_, threads_);
         std::vector<std::unique_ptr<Stretch>> stretches;
@@ -123,43 +125,25 @@ class StretchReader {
                 stretches.push_back(
                     std::make_unique<Stretch>(table_, limits_, delimiter_, piece, ends_file));
             } else {
-                stretches.push_back(
-                    std::make_unique<Stretch>(limits_, delimiter_, piece, ends_file));
+                stretches.push_back(std::make_unique<Stretch>(table_for(piece.size()), limits_,
+                                                              delimiter_, piece, ends_file));
             }
         }
-        {
-            std::vector<std::thread> workers;
-            for (const auto& stretch : stretches)
-                workers.emplace_back([&stretch] { parse(*stretch); });
-            for (std::thread& worker : workers)
-                worker.join();
-        }
-        for (const auto& stretch : stretches) {
-            if (stretch->failure)
-                std::rethrow_exception(stretch->failure);
-        }
-        for (auto& stretch : stretches) {
-            if (!stretch->clean)
-                return false;
-            if (open_) {
-                // The stretch before ended inside a record, so this one began in the wrong
-                // place: its bytes go on where that one stopped.
-                try {
-                    feed(open_->fields, stretch->bytes, stretch->last);
-                } catch (const Error&) {
-                    return false;
-                }
-                open_->last = stretch->last;
-                stretch = std::move(open_);
-            }
-            if (!stretch->parsed)
-                return false;
-            if (!stretch->closed())
-                open_ = std::move(stretch);
-            else if (!close(*stretch))
-                return false;
-        }
-        if (last && open_) {
+        std::vector<std::thread> workers;
+        for (const auto& stretch : stretches)
+            workers.emplace_back([&stretch] { parse(*stretch); });
+        const bool sure = join_pending();
+        for (std::thread& worker : workers)
+            worker.join();
+        pending_ = std::move(stretches);
+        return sure;
+    }
+
+    // Joins the last round to the table. False when the result is not sure.
+    bool finish() {
+        if (!join_pending())
+            return false;
+        if (open_) {
             // The file ended with a line end inside a record, which the last stretch began
             // after.
             try {
@@ -183,19 +167,67 @@ class StretchReader {
     std::size_t stretch_bytes_;
     unsigned threads_;
     CsvTable table_;
+    bool join_pending() {
+        std::vector<std::unique_ptr<Stretch>> stretches = std::move(pending_);
+        for (const auto& stretch : stretches) {
+            if (stretch->failure)
+                std::rethrow_exception(stretch->failure);
+        }
+        for (auto& stretch : stretches) {
+            if (!stretch->clean)
+                return false;
+            if (open_) {
+                // The stretch before ended inside a record, so this one began in the wrong
+                // place: its bytes go on where that one stopped.
+                try {
+                    feed(open_->fields, stretch->bytes, stretch->last);
+                } catch (const Error&) {
+                    return false;
+                }
+                open_->last = stretch->last;
+                spare_.push_back(std::move(stretch->own));
+                stretch = std::move(open_);
+            }
+            if (!stretch->parsed)
+                return false;
+            if (!stretch->closed())
+                open_ = std::move(stretch);
+            else if (!close(*stretch))
+                return false;
+        }
+        return true;
+    }
+
     // Joins a closed stretch to the table; false when the joined table would pass a limit.
     bool close(Stretch& stretch) {
         records_ += stretch.fields.records();
         if (records_ > kMaxSheetRows)
             return false;
-        if (stretch.own &&
-            !table_.append(std::move(*stretch.own), static_cast<std::uint32_t>(line_base_)))
-            return false;
+        if (stretch.own) {
+            if (!table_.append(*stretch.own, static_cast<std::uint32_t>(line_base_)))
+                return false;
+            spare_.push_back(std::move(stretch.own));
+        }
         line_base_ += stretch.fields.lines();
         return true;
     }
 
+    // A table for a later stretch of size bytes: one joined before, whose pages are written
+    // already, where there is one.
+    std::unique_ptr<CsvTable> table_for(std::size_t size) {
+        if (spare_.empty()) {
+            return std::make_unique<CsvTable>(limits_, size / 4, size, CsvTable::FirstRecord::data);
+        }
+        std::unique_ptr<CsvTable> table = std::move(spare_.back());
+        spare_.pop_back();
+        table->clear_stretch();
+        return table;
+    }
+
     bool started_ = false;
+    std::vector<std::unique_ptr<CsvTable>> spare_;
+    // The round parsed last, still to be joined.
+    std::vector<std::unique_ptr<Stretch>> pending_;
     // A stretch whose last record goes on in the next one.
     std::unique_ptr<Stretch> open_;
     std::uint64_t line_base_ = 0;
@@ -211,10 +243,13 @@ std::optional<Table> read_csv_stretches(ByteSource& file, const std::string& she
     const std::uint64_t claimed = file.claimed_size();
     StretchReader reader(limits, delimiter, claimed, stretch_bytes, threads);
     const std::size_t round_bytes = std::max<std::size_t>(stretch_bytes * threads, 4);
-    std::string buffer;
+    // A round is read into one buffer while the round before, in the other, is joined.
+    std::array<std::string, 2> buffers;
+    std::size_t current = 0;
     std::size_t held = 0;
     bool first = true;
     for (;;) {
+        std::string& buffer = buffers[current];
         buffer.resize(held + round_bytes);
         const std::size_t got = file.read(buffer.data() + held, round_bytes);
         if (file.bytes_read() > limits.streamed_part_bytes)
@@ -240,9 +275,17 @@ std::optional<Table> read_csv_stretches(ByteSource& file, const std::string& she
         report_progress(progress, file.bytes_read(), std::max(claimed, file.bytes_read()));
         if (last)
             break;
-        buffer.erase(0, cut);
+        if (cut == 0) {
+            // No line end yet: the line grows in the same buffer.
+            held = bytes.size();
+            continue;
+        }
+        current = 1 - current;
+        buffers[current].assign(bytes.substr(cut));
         held = bytes.size() - cut;
     }
+    if (!reader.finish())
+        return std::nullopt;
     return std::move(reader).build(sheet_name);
 }
 

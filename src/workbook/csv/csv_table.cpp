@@ -54,7 +54,7 @@ void CsvTable::end_record(std::uint32_t line) {
     record_start_ = cells_.size();
 }
 
-bool CsvTable::append(CsvTable&& later, std::uint32_t line_base) {
+bool CsvTable::append(CsvTable& later, std::uint32_t line_base) {
     const std::vector<TableCells::Slot>& more = later.cells_.slots();
     if (cells_.size() + more.size() > limits_.table_cells ||
         text_bytes_ + later.text_bytes_ > limits_.text_bytes)
@@ -79,6 +79,17 @@ bool CsvTable::append(CsvTable&& later, std::uint32_t line_base) {
     first_column_ = std::min(first_column_, later.first_column_);
     width_ = std::max(width_, later.width_);
     return true;
+}
+
+void CsvTable::clear_stretch() {
+    text_bytes_ = 0;
+    cells_.clear();
+    record_start_ = 0;
+    record_first_ = UINT32_MAX;
+    widths_.clear();
+    row_numbers_.clear();
+    first_column_ = UINT32_MAX;
+    width_ = 0;
 }
 
 Table CsvTable::build(const std::string& sheet_name) && {

@@ -34,7 +34,10 @@ class CsvTable {
     // Appends the rows of a later stretch of the file, whose lines are counted from line_base,
     // after all records of this one. False, leaving this table as it was, when the joined table
     // would exceed the cell or text limits.
-    bool append(CsvTable&& later, std::uint32_t line_base);
+    bool append(CsvTable& later, std::uint32_t line_base);
+
+    // Empties a table of a later stretch for the next one, keeping its memory.
+    void clear_stretch();
 
     // The table. Fails with "Worksheet '<name>' is empty" when there is no data row.
     Table build(const std::string& sheet_name) &&;
