@@ -6,12 +6,37 @@
 #include "header_names.h"
 #include "workbook/error.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace yov {
+
+namespace {
+
+// The slots of a large table are written page by page as records come; on Linux huge pages take
+// them in a few faults per 2 MiB instead of one per 4 KiB, and still only as they are written.
+void advise_huge_pages(const void* data, std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    static_cast<void>(data);
+    static_cast<void>(bytes);
+#endif
+}
+
+}  // namespace
 
 CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
                    std::uint64_t expected_text_bytes, FirstRecord first)
     : limits_(limits), has_header_(first == FirstRecord::data) {
     cells_.reserve(std::min(expected_cells, limits.table_cells));
+    advise_huge_pages(cells_.slots().data(), cells_.slots().capacity() * sizeof(TableCells::Slot));
     // The texts never outgrow the file, and pages reserved but never written cost no memory:
     // reserving them all spares the copies of a growing buffer.
     cells_.own_texts().reserve(std::min(expected_text_bytes, limits.text_bytes));
