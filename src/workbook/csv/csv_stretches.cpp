@@ -132,9 +132,18 @@ class StretchReader {
         std::vector<std::thread> workers;
         for (const auto& stretch : stretches)
             workers.emplace_back([&stretch] { parse(*stretch); });
-        const bool sure = join_pending();
+        bool sure = false;
+        std::exception_ptr failure;
+        try {
+            sure = join_pending();
+        } catch (...) {
+            // The workers are waited for first: they parse into this round's stretches.
+            failure = std::current_exception();
+        }
         for (std::thread& worker : workers)
             worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
         pending_ = std::move(stretches);
         return sure;
     }
