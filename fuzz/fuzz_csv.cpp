@@ -1,6 +1,8 @@
 // Arbitrary bytes as a .csv file. Reading gives a well-formed table of texts or fails with the
 // reader's Error; a crash, a leak, undefined behaviour, any other exception, a hang, unbounded
-// memory or a file left open is a fault. Run with -rss_limit_mb=2048 -timeout=10.
+// memory or a file left open is a fault, and so is a read in short stretches on several threads
+// that gives another table or error than the read on one thread. Run with -rss_limit_mb=2048
+// -timeout=10.
 
 #include <unistd.h>
 
@@ -8,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "csv_reader.h"
 #include "input_file.h"
 #include "text_encoding.h"
 #include "workbook/cell_value.h"
@@ -74,6 +78,38 @@ void check_table(const yov::Table& table, std::size_t input_size) {
     static_cast<void>(yov::detect_column_names(table, "main", out));
 }
 
+// A read's table, or its error.
+struct Read {
+    std::optional<yov::Table> table;
+    std::string error;
+};
+
+Read read_csv(const std::string& path, std::size_t stretch_bytes, unsigned threads) {
+    try {
+        return {yov::read_csv_file(path, yov::ReaderLimits{}, yov::no_progress(), stretch_bytes,
+                                   threads),
+                {}};
+    } catch (const yov::Error& error) {
+        return {std::nullopt, error.what()};
+    }
+}
+
+bool same_tables(const yov::Table& a, const yov::Table& b) {
+    return a.sheet_name == b.sheet_name && a.header_row_number == b.header_row_number &&
+           a.first_column == b.first_column && a.headers == b.headers &&
+           a.row_numbers == b.row_numbers && a.cells == b.cells;
+}
+
+void compare_stretches(const std::string& path, std::size_t stretch_bytes) {
+    const Read serial = read_csv(path, 0, 1);
+    const Read stretched = read_csv(path, stretch_bytes, 3);
+    if (serial.error != stretched.error)
+        fail("the read in stretches failed otherwise: '" + stretched.error + "' for '" +
+             serial.error + "'");
+    if (serial.table && !same_tables(*serial.table, *stretched.table))
+        fail("the read in stretches gave another table");
+}
+
 // The lowest free file descriptor: it moves up when a read leaves a file open.
 int lowest_free_descriptor() {
     const int probe = dup(STDERR_FILENO);
@@ -99,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(std::string("an exception other than yov::Error: ") + other.what());
     } catch (...) {
         fail("an exception of no standard type");
+    }
+    try {
+        compare_stretches(path, 1 + (size > 0 ? data[size - 1] % 16 : 0));
+    } catch (const std::exception& other) {
+        fail(std::string("an exception other than yov::Error: ") + other.what());
     }
     if (lowest_free_descriptor() != free_descriptor)
         fail("a file was left open");

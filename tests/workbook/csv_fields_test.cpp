@@ -24,7 +24,7 @@ std::string table_of(std::string_view text, const std::vector<std::size_t>& cuts
                      std::optional<char> delimiter, TextEncoding encoding,
                      const ReaderLimits& limits) {
     try {
-        CsvTable table(limits, 0);
+        CsvTable table(limits, 0, 0);
         CsvFields fields(table, limits, delimiter, encoding);
         std::size_t from = 0;
         for (const std::size_t cut : cuts) {

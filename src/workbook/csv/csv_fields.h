@@ -34,6 +34,14 @@ class CsvFields {
     // Ends the last record. Fails when a quoted field is still open, naming its line.
     void finish();
 
+    // True when the bytes fed so far end with a record's line end, outside quotes.
+    bool at_record_start() const {
+        return state_ == State::field_start && column_ == 0 && !after_cr_ && line_ > 0;
+    }
+    // The line ends and the records counted so far, empty records included.
+    std::uint64_t lines() const { return line_; }
+    std::uint64_t records() const { return records_; }
+
   private:
     enum class State : std::uint8_t { field_start, unquoted, quoted, quote_in_quoted };
 

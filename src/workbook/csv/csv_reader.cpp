@@ -7,9 +7,11 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "csv_fields.h"
+#include "csv_stretches.h"
 #include "csv_table.h"
 #include "file_signature.h"
 #include "inflate_pipe.h"
@@ -156,7 +158,7 @@ Table read_pass(TextFile& text_file, const std::string& sheet_name, const Reader
     text_file.rewind();
     FilePieces file(text_file);
     // A field takes a few bytes of the file at the least; more cells than this grow the table.
-    CsvTable table(limits, file.size() / 4);
+    CsvTable table(limits, file.size() / 4, file.size());
     CsvFields fields(table, limits, delimiter, encoding);
     Utf8Validator utf8;
     for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {
@@ -203,12 +205,31 @@ bool has_delimited_text_name(const std::string& path) {
 }
 
 Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress) {
+    // Below a few pieces, starting threads would cost more than they save.
+    constexpr std::uint64_t kStretchedFrom = std::uint64_t{4} << 20;
+    constexpr std::size_t kStretchBytes = std::size_t{96} << 10;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_from_utf8(path), ec);
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8U);
+    return read_csv_file(path, limits, progress,
+                         !ec && size >= kStretchedFrom && threads > 1 ? kStretchBytes : 0, threads);
+}
+
+Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress,
+                    std::size_t stretch_bytes, unsigned threads) {
     TextFile file(path);
     const std::string sheet_name = path_to_utf8(path_from_utf8(path).filename());
     const std::optional<char> delimiter = [&] {
         FilePieces pieces(file);
         return choose_delimiter(pieces);
     }();
+    if (stretch_bytes > 0) {
+        file.rewind();
+        std::optional<Table> table = read_csv_stretches(file, sheet_name, limits, progress,
+                                                        delimiter, stretch_bytes, threads);
+        if (table)
+            return std::move(*table);
+    }
     try {
         return read_pass(file, sheet_name, limits, progress, delimiter, TextEncoding::utf8);
     } catch (const NotUtf8&) {

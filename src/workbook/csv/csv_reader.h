@@ -22,5 +22,10 @@ bool has_delimited_text_name(const std::string& path);
 // quote that never closes, exceeds the limits, or gives no data row ("Worksheet '<name>' is
 // empty").
 Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress);
+// The same, with stretches of about stretch_bytes read on up to threads threads side by side
+// (none: all on this thread), falling back to the read on one thread wherever the stretches
+// could give another result.
+Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progress& progress,
+                    std::size_t stretch_bytes, unsigned threads);
 
 }  // namespace yov

@@ -6,10 +6,40 @@
 #include "header_names.h"
 #include "workbook/error.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace yov {
 
-CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells) : limits_(limits) {
+namespace {
+
+// The slots of a large table are written page by page as records come; on Linux huge pages take
+// them in a few faults per 2 MiB instead of one per 4 KiB, and still only as they are written.
+void advise_huge_pages(const void* data, std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    static_cast<void>(data);
+    static_cast<void>(bytes);
+#endif
+}
+
+}  // namespace
+
+CsvTable::CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
+                   std::uint64_t expected_text_bytes, FirstRecord first)
+    : limits_(limits), has_header_(first == FirstRecord::data) {
     cells_.reserve(std::min(expected_cells, limits.table_cells));
+    advise_huge_pages(cells_.slots().data(), cells_.slots().capacity() * sizeof(TableCells::Slot));
+    // The texts never outgrow the file, and pages reserved but never written cost no memory:
+    // reserving them all spares the copies of a growing buffer.
+    cells_.own_texts().reserve(std::min(expected_text_bytes, limits.text_bytes));
 }
 
 void CsvTable::add_field(std::uint32_t column, std::string_view text) {
@@ -47,6 +77,44 @@ void CsvTable::end_record(std::uint32_t line) {
     widths_.push_back(static_cast<std::uint16_t>(width));
     row_numbers_.push_back(line + 1);
     record_start_ = cells_.size();
+}
+
+bool CsvTable::append(CsvTable& later, std::uint32_t line_base) {
+    const std::vector<TableCells::Slot>& more = later.cells_.slots();
+    if (cells_.size() + more.size() > limits_.table_cells ||
+        text_bytes_ + later.text_bytes_ > limits_.text_bytes)
+        return false;
+    std::vector<TableCells::Slot>& slots = cells_.slots();
+    const std::uint64_t text_base = cells_.own_texts().size();
+    if (text_base == 0) {
+        slots.insert(slots.end(), more.begin(), more.end());
+    } else {
+        for (TableCells::Slot slot : more) {
+            if (slot.kind == CellKind::text && slot.arena == TableCells::Arena::own)
+                slot.payload += text_base;
+            slots.push_back(slot);
+        }
+    }
+    cells_.own_texts().append(later.cells_.own_texts());
+    text_bytes_ += later.text_bytes_;
+    record_start_ = cells_.size();
+    widths_.insert(widths_.end(), later.widths_.begin(), later.widths_.end());
+    for (const std::uint32_t row : later.row_numbers_)
+        row_numbers_.push_back(row + line_base);
+    first_column_ = std::min(first_column_, later.first_column_);
+    width_ = std::max(width_, later.width_);
+    return true;
+}
+
+void CsvTable::clear_stretch() {
+    text_bytes_ = 0;
+    cells_.clear();
+    record_start_ = 0;
+    record_first_ = UINT32_MAX;
+    widths_.clear();
+    row_numbers_.clear();
+    first_column_ = UINT32_MAX;
+    width_ = 0;
 }
 
 Table CsvTable::build(const std::string& sheet_name) && {

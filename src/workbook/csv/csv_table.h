@@ -16,13 +16,28 @@ namespace yov {
 // rows, and the columns reach from the leftmost to the rightmost field that holds anything.
 class CsvTable {
   public:
-    explicit CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells);
+    // Whether the first record with a field is the header row, or the table is a later stretch
+    // of the file whose records are all data rows.
+    enum class FirstRecord : std::uint8_t { header, data };
+
+    // expected_text_bytes: room for the texts taken at once, at most the text limit.
+    CsvTable(const ReaderLimits& limits, std::uint64_t expected_cells,
+             std::uint64_t expected_text_bytes, FirstRecord first = FirstRecord::header);
 
     // A non-empty field of the current record; columns rise within a record. Fails when the
     // table would exceed the cell or text limits.
     void add_field(std::uint32_t column, std::string_view text);
     // Ends the current record, which begins on the given line (counted from 0).
     void end_record(std::uint32_t line);
+
+    bool has_header() const { return has_header_; }
+    // Appends the rows of a later stretch of the file, whose lines are counted from line_base,
+    // after all records of this one. False, leaving this table as it was, when the joined table
+    // would exceed the cell or text limits.
+    bool append(CsvTable& later, std::uint32_t line_base);
+
+    // Empties a table of a later stretch for the next one, keeping its memory.
+    void clear_stretch();
 
     // The table. Fails with "Worksheet '<name>' is empty" when there is no data row.
     Table build(const std::string& sheet_name) &&;
