@@ -90,6 +90,10 @@ std::optional<SheetCells> tokenize_whole(PartStream& stream, const WorkbookConte
 // cut, else whole; none when it gave up.
 std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookContext& context,
                                          const ReaderLimits& limits, Progress& progress) {
+    // A part of less than two pieces leaves the threads next to nothing to share, for the cost
+    // of starting them.
+    if (stream.claimed_size() < 2 * kPieceBytes)
+        return tokenize_whole(stream, context, limits, progress, 0);
     std::uint64_t shown = 0;
     {
         ParallelSheetTokenizer tokenizer(context, limits, progress, kPieceBytes,
