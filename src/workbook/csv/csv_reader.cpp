@@ -7,7 +7,6 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "csv_fields.h"
@@ -15,6 +14,7 @@
 #include "csv_table.h"
 #include "file_signature.h"
 #include "inflate_pipe.h"
+#include "reader_threads.h"
 #include "text_encoding.h"
 #include "workbook/error.h"
 #include "workbook/utf8_path.h"
@@ -210,7 +210,7 @@ Table read_csv_file(const std::string& path, const ReaderLimits& limits, Progres
     constexpr std::size_t kStretchBytes = std::size_t{96} << 10;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path_from_utf8(path), ec);
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8U);
+    const unsigned threads = reader_threads();
     return read_csv_file(path, limits, progress,
                          !ec && size >= kStretchedFrom && threads > 1 ? kStretchBytes : 0, threads);
 }

@@ -6,10 +6,6 @@
 
 #include "workbook/error.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 namespace yov {
 
 namespace {
@@ -43,19 +39,6 @@ ParallelSheetTokenizer::ParallelSheetTokenizer(const WorkbookContext& context,
 
 ParallelSheetTokenizer::~ParallelSheetTokenizer() {
     stop_workers();
-}
-
-// The cores this process may run on (fewer than the machine's under taskset, say), at most 8:
-// beyond that the inflating thread cannot keep more busy.
-unsigned ParallelSheetTokenizer::default_threads() {
-    unsigned cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-    return std::clamp(cores, 1U, 8U);
 }
 
 bool ParallelSheetTokenizer::feed(std::string_view data) {

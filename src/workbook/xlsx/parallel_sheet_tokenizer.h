@@ -51,9 +51,6 @@ class ParallelSheetTokenizer {
     // Requires finish() to have given cells.
     SheetCells take_cells() &&;
 
-    // The threads that tokenize side by side on this machine.
-    static unsigned default_threads();
-
   private:
     struct Piece {
         std::string data;

@@ -5,6 +5,7 @@
 
 #include "inflate_pipe.h"
 #include "parallel_sheet_tokenizer.h"
+#include "reader_threads.h"
 #include "sheet_tokenizer.h"
 #include "xml_namespaces.h"
 #include "zip_package.h"
@@ -96,8 +97,7 @@ std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookConte
         return tokenize_whole(stream, context, limits, progress, 0);
     std::uint64_t shown = 0;
     {
-        ParallelSheetTokenizer tokenizer(context, limits, progress, kPieceBytes,
-                                         ParallelSheetTokenizer::default_threads());
+        ParallelSheetTokenizer tokenizer(context, limits, progress, kPieceBytes, reader_threads());
         {
             InflatePipe pipe(stream);
             for (std::string_view piece = pipe.next(); !piece.empty(); piece = pipe.next()) {
