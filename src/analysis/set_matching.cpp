@@ -498,4 +498,11 @@ PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
             std::move(stores.locations)};
 }
 
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress,
+                          std::vector<SkippedRow>& skipped_rows, WorkLists& work_lists) {
+    work_lists = {};
+    return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
+}
+
 }  // namespace yov

@@ -4,6 +4,7 @@
 
 #include "analysis/part_entries.h"
 #include "analysis/skipped_rows.h"
+#include "analysis/work_lists.h"
 #include "workbook/column_detection.h"
 #include "workbook/progress.h"
 #include "workbook/stock_index.h"
@@ -25,5 +26,10 @@ PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
 PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
                           const ColumnMap& column_map, Progress& progress,
                           std::vector<SkippedRow>& skipped_rows);
+// The same, also giving the work lists: the boxes to carry to the pallets where their sets are
+// gathered and the boxes to fetch from the stock pile.
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress,
+                          std::vector<SkippedRow>& skipped_rows, WorkLists& work_lists);
 
 }  // namespace yov
