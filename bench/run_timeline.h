@@ -104,7 +104,7 @@ class TimelineView final : public AnalysisView {
     void show_warning(std::string_view, std::string_view) override {}
     void show_error(std::string_view, std::string_view) override {}
     bool ask_yes_no(std::string_view, std::string_view) override { return false; }
-    void open_folder(const std::string&) override {}
+    void open_folder(const std::string&, const std::string&) override {}
     void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) override;
     bool stop_requested() const override;
 

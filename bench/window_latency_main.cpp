@@ -34,7 +34,10 @@ class silent_desktop final : public yov::DesktopServices {
         ++dialogs;
         return false;
     }
-    QString open_folder(const QString&) override { return {}; }
+    QString open_folder(const QString&, const QString&,
+                        std::function<void(const QString&)>) override {
+        return {};
+    }
 
   private:
     void note(const QString& message) {

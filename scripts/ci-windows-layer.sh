@@ -15,7 +15,7 @@ x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
 imports=$(x86_64-w64-mingw32-nm "$object")
 for function in GetConsoleWindow ShowWindow SetCurrentProcessExplicitAppUserModelID \
     SetConsoleOutputCP GetCommandLineW CommandLineToArgvW GetConsoleMode WriteConsoleW \
-    SetConsoleCtrlHandler; do
+    SetConsoleCtrlHandler ShellExecuteExW; do
     if ! grep -q "__imp_${function}\$" <<<"$imports"; then
         echo "platform.cpp does not call ${function} when built for Windows" >&2
         exit 1

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
+#include <string>
 #else
 #include <unistd.h>
 #endif
@@ -149,7 +150,35 @@ std::string to_utf8(const wchar_t* text) {
     return out;
 }
 
+std::wstring to_wide(const std::string& text) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
 }  // namespace
+
+// Explorer's /select takes only backslashes, and a path with spaces only in quotes.
+std::string show_in_explorer(const std::string& report) {
+    std::wstring path = to_wide(report);
+    for (wchar_t& c : path) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    const std::wstring parameters = L"/select,\"" + path + L"\"";
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = L"explorer.exe";
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info))
+        return {};
+    return "the desktop shell did not open it";
+}
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     int count = 0;

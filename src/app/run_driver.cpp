@@ -252,7 +252,13 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
     if (view.ask_yes_no(
             "Analysis Complete",
             summary_message(all_parts_for_print, skipped_rows.size(), state.output_path))) {
-        view.open_folder(state.output_path);
+        // The report is written: a folder that does not open is worth a warning, not a
+        // failed run.
+        try {
+            view.open_folder(state.output_path, *report_path);
+        } catch (...) {
+            view.show_warning(open_folder_warning, current_failure_message());
+        }
     }
     return {RunOutcome::Kind::completed, std::move(report_path)};
 }

@@ -40,6 +40,6 @@ bool ConsoleView::ask_yes_no(std::string_view /*title*/, std::string_view messag
     return false;
 }
 
-void ConsoleView::open_folder(const std::string& /*path*/) {}
+void ConsoleView::open_folder(const std::string& /*folder*/, const std::string& /*report*/) {}
 
 }  // namespace yov::cli

@@ -25,7 +25,7 @@ class ConsoleView final : public AnalysisView {
     void show_warning(std::string_view title, std::string_view message) override;
     void show_error(std::string_view title, std::string_view message) override;
     bool ask_yes_no(std::string_view title, std::string_view message) override;
-    void open_folder(const std::string& path) override;
+    void open_folder(const std::string& folder, const std::string& report) override;
     void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) override;
     bool stop_requested() const override;
 

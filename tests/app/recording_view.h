@@ -17,7 +17,7 @@ namespace yov::test {
 // A view that records every call as one line, in order: "status <color>: <text>",
 // "disable <button>" / "enable <button>", "background <color>", "events",
 // "warning <title>: <message>", "error <title>: <message>", "ask <title>: <message>",
-// "open <path>".
+// "open <folder> selecting <report>".
 class recording_view final : public AnalysisView {
   public:
     std::vector<std::string> calls;
@@ -71,8 +71,8 @@ class recording_view final : public AnalysisView {
         record("ask ", title, ": ", message);
         return answer;
     }
-    void open_folder(const std::string& path) override {
-        record("open ", path);
+    void open_folder(const std::string& folder, const std::string& report) override {
+        record("open ", folder, " selecting ", report);
         if (open_failure)
             throw Error(*open_failure);
     }

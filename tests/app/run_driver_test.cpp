@@ -163,41 +163,47 @@ TEST_F(RunDriverTest, CompletedRunReportsEveryStageAndCountsStockBoxesInOrange) 
     EXPECT_THAT(out.str(), HasSubstr("✅ Created PalletView with 7 items\n"));
 }
 
-TEST_F(RunDriverTest, OnlyAYesOpensTheExportFolder) {
-    for (const bool answer : {true, false}) {
-        SCOPED_TRACE(answer);
+// A yes shows the folder with this run's report selected; a folder that does not open is
+// warned of, and the run stays completed with its report and its success status.
+TEST_F(RunDriverTest, OnlyAYesOpensTheExportFolderAndAFolderThatDoesNotOpenIsAWarning) {
+    struct Case {
+        bool answer;
+        std::optional<std::string> open_failure;
+        std::size_t after_summary;
+    };
+    const std::vector<Case> cases{
+        {false, std::nullopt, 0},
+        {true, std::nullopt, 1},
+        {true, "Could not open the folder: no program is set to open folders", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open_failure.value_or(c.answer ? "yes" : "no"));
+        fs::remove_all(export_path);
         view.calls.clear();
-        view.answer = answer;
-        EXPECT_EQ(run().result, RunOutcome::Kind::completed);
+        view.answer = c.answer;
+        view.open_failure = c.open_failure;
+
+        const RunOutcome outcome = run();
+
+        ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
+        ASSERT_TRUE(outcome.report_path);
+        EXPECT_TRUE(fs::is_regular_file(*outcome.report_path));
         expect_buttons_framed();
         const auto inner = inner_calls();
-        ASSERT_THAT(inner, SizeIs(answer ? 11u : 10u));
+        ASSERT_THAT(inner, SizeIs(10u + c.after_summary));
         EXPECT_EQ(inner[8], kCompleted);
-        if (answer) {
-            EXPECT_THAT(view.with_prefix("open "), ElementsAre("open " + export_path));
-        } else {
-            EXPECT_THAT(view.with_prefix("open "), IsEmpty());
-        }
+        EXPECT_EQ(inner[9], summary(2, 2, 3, 1, 1, 9, 1, export_path));
+        std::vector<std::string> after(inner.begin() + 10, inner.end());
+        std::vector<std::string> expected;
+        if (c.answer)
+            expected.push_back("open " + export_path + " selecting " + *outcome.report_path);
+        if (c.open_failure)
+            expected.push_back("warning Open Folder Warning: " + *c.open_failure);
+        EXPECT_THAT(after, ElementsAreArray(expected));
+        EXPECT_THAT(view.with_prefix("status accent"), IsEmpty());
+        EXPECT_THAT(view.with_prefix("error "), IsEmpty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(export_path), {}), 1);
     }
-}
-
-TEST_F(RunDriverTest, FailureToOpenTheFolderFailsTheRunButKeepsTheReport) {
-    view.answer = true;
-    view.open_failure = "No file manager available";
-
-    const RunOutcome outcome = run();
-
-    EXPECT_EQ(outcome.result, RunOutcome::Kind::failed);
-    expect_buttons_framed();
-    const auto inner = inner_calls();
-    ASSERT_THAT(inner, SizeIs(13u));
-    EXPECT_THAT(std::vector<std::string>(inner.begin() + 8, inner.end()),
-                ElementsAre(kCompleted, summary(2, 2, 3, 1, 1, 9, 1, export_path),
-                            "open " + export_path, kFailed,
-                            "error Analysis Failed: Error during analysis:\n\n"
-                            "No file manager available"));
-    const auto reports = std::distance(fs::directory_iterator(export_path), {});
-    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(RunDriverTest, MissingMainColumnsStopTheRunWithEveryHeaderListed) {

@@ -1,6 +1,8 @@
 // START ANALYSIS in the window: whole runs through the real core on small workbooks, followed
 // by the window while the run works on its worker thread; the dialogs they end in, the buttons
 // during and after a run, the progress, and stopping a run by CLEAR ALL or by closing.
+#include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -190,10 +192,8 @@ class analysis_run_test : public QObject {
         QTest::newRow("folder does not open")
             << "inventory"
             << "" << true << false
-            << QStringList{no_stock,
-                           "error|Analysis Failed|Error during analysis:\n\nNo file manager for "
-                           "{out}"}
-            << failed << true;
+            << QStringList{no_stock, "warning|Open Folder Warning|No file manager for {out}"}
+            << done << true;
     }
 
     void runs() {
@@ -393,6 +393,109 @@ class analysis_run_test : public QObject {
         QCOMPARE(exported(), QStringList{});
     }
 
+    // A failure that the file manager reports only after the run has ended is the same warning;
+    // the run has long handed the window back, its success status untouched.
+    void a_folder_that_fails_to_open_later_is_a_warning() {
+        services->file_answers = {workbook("inventory")};
+        app->main_file_btn->click();
+        services->answer_yes = true;
+        QVERIFY(run_to_end());
+        QCOMPARE(services->opened_folders, QStringList{out});
+        QCOMPARE(services->selected_reports.size(), 1);
+        const QString report = services->selected_reports[0];
+        QCOMPARE(QFileInfo(report).absolutePath(), QFileInfo(out).absoluteFilePath());
+        QVERIFY(QFileInfo(report).fileName().endsWith("_PalletView.xlsx"));
+        QVERIFY(QFileInfo::exists(report));
+        const QString finished = window_state(*app);
+        QVERIFY(services->late_failure);
+
+        services->late_failure("Could not open " + out + ": no program is set to open folders");
+
+        QCOMPARE(services->dialogs.size(), 2u);
+        QCOMPARE(services->dialogs[1].kind, "warning");
+        QCOMPARE(services->dialogs[1].title, "Open Folder Warning");
+        QCOMPARE(services->dialogs[1].message,
+                 "Could not open " + out + ": no program is set to open folders");
+        QCOMPARE(services->dialogs[1].parent, app->root.get());
+        QCOMPARE(window_state(*app), finished);
+    }
+
+    // After every way a run ends the keyboard focus is back where it was when START ANALYSIS
+    // was pressed, never on CLEAR ALL, where the disabled buttons left it. Columns: the main
+    // workbook, the answer to the summary, whether the folder opens, the widget that has the
+    // focus at the start ("run" or "browse"), and whether CLEAR ALL stops the run.
+    void the_focus_stays_where_it_was_data() {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<bool>("answer_yes");
+        QTest::addColumn<bool>("folder_opens");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("summary, no") << "inventory" << false << true << "run" << false;
+        QTest::newRow("summary, yes") << "inventory" << true << true << "run" << false;
+        QTest::newRow("open folder warning") << "inventory" << true << false << "run" << false;
+        QTest::newRow("failure") << "garbage" << false << true << "run" << false;
+        QTest::newRow("column detection") << "no_columns" << false << true << "run" << false;
+        QTest::newRow("stopped by CLEAR ALL") << "inventory" << false << true << "browse" << true;
+    }
+
+    void the_focus_stays_where_it_was() {
+        QFETCH(QString, main);
+        QFETCH(bool, answer_yes);
+        QFETCH(bool, folder_opens);
+        QFETCH(QString, focus);
+        QFETCH(bool, stopped);
+        services->file_answers = {workbook(main)};
+        app->main_file_btn->click();
+        services->answer_yes = answer_yes;
+        services->folder_opens = folder_opens;
+        show_active();
+        QPushButton* start_focus = focus == "run" ? app->run_btn : app->main_file_btn;
+        start_focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), start_focus);
+        QWidget* focus_in_dialog = nullptr;
+        services->while_dialog_shown = [&] { focus_in_dialog = QApplication::focusWidget(); };
+        std::unique_ptr<stage_hold> hold;
+        if (stopped)
+            hold = std::make_unique<stage_hold>(*app, QStringList{"Matching sets"});
+
+        app->run_analysis();
+        if (stopped) {
+            QTRY_VERIFY(hold->holds("Matching sets"));
+            QVERIFY(QApplication::focusWidget() != app->clear_btn);
+            app->clear_all();
+            hold->release();
+        }
+        QTRY_VERIFY(!app->run_in_progress());
+
+        QCOMPARE(QApplication::focusWidget(), start_focus);
+        if (!stopped) {
+            QVERIFY(!services->dialogs.empty());
+            QVERIFY(focus_in_dialog != app->clear_btn);
+        }
+    }
+
+    // Return twice after a summary answered with No runs the analysis again, on the same
+    // selection: the focus is on START ANALYSIS, not on CLEAR ALL.
+    void return_after_the_summary_keeps_the_selection() {
+        services->file_answers = {workbook("inventory"), workbook("stock")};
+        app->main_file_btn->click();
+        app->stock_file_btn->click();
+        show_active();
+        app->run_btn->setFocus();
+        QVERIFY(run_to_end());
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(!app->run_in_progress());
+        }
+        QCOMPARE(services->dialogs.size(), 3u);
+        for (const auto& shown : services->dialogs)
+            QCOMPARE(shown.title, "Analysis Complete");
+        QVERIFY(app->state.main_file);
+        QVERIFY(app->state.stock_file);
+        QCOMPARE(app->main_file_label->text(), "inventory.xlsx");
+        QCOMPARE(QApplication::focusWidget(), app->run_btn);
+    }
+
     // Each stage reports up to its whole, and the bar follows while the run goes on.
     void progress_reaches_the_whole_of_every_stage() {
         services->file_answers = {workbook("inventory"), workbook("stock")};
@@ -422,6 +525,12 @@ class analysis_run_test : public QObject {
     }
 
   private:
+    void show_active() {
+        app->root->show();
+        QApplication::setActiveWindow(app->root.get());
+        QVERIFY(QTest::qWaitForWindowActive(app->root.get()));
+    }
+
     // Starts a run as the user does and waits until the window has taken it back.
     bool run_to_end() {
         app->run_btn->click();

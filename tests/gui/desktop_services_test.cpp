@@ -10,11 +10,33 @@
 #include <QtTest>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "desktop_services.h"
 
+#ifndef _WIN32
+#include <QDBusConnection>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QUrl>
+#endif
+
 namespace {
+
+#ifndef _WIN32
+// A file manager on the bus that only notes what it was asked to show.
+class fake_file_manager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+  public:
+    QStringList items;
+
+  public slots:
+    void ShowItems(const QStringList& uris, const QString& /*startup_id*/) { items << uris; }
+};
+#endif
 
 const QString summary =
     "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
@@ -153,8 +175,12 @@ class desktop_services_test : public QObject {
         QCOMPARE(shown.toPlainText(), message);
     }
 
+    // No session bus for the cases of xdg-open alone; the bus case below brings its own.
+    void initTestCase() { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
     // Each row: the xdg-open that PATH offers (a shell script body, or none), then the reason
-    // expected ("" for success). Whatever the opener prints stays out of the reason.
+    // expected ("" for success). Whatever the opener prints stays out of the reason. A missing
+    // xdg-open is known at once; what xdg-open says comes later, without the caller waiting.
     void opening_a_folder_data() {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("reason");
@@ -167,12 +193,14 @@ class desktop_services_test : public QObject {
             << chatter + "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"
             << "Could not open {dir}: no program is set to open folders";
         QTest::newRow("handler fails")
-            << chatter + "exit 4"
+            << chatter + "/bin/sleep 0.3; exit 4"
             << "Could not open {dir}: the program set to open folders failed";
         QTest::newRow("folder gone") << "echo \"xdg-open: file '$1' does not exist\" >&2; exit 2"
                                      << "Could not open {dir}: the folder does not exist";
         QTest::newRow("other status") << "exit 1"
                                       << "Could not open {dir}: xdg-open ended with status 1";
+        QTest::newRow("crashed") << "kill -SEGV $$"
+                                 << "Could not open {dir}: xdg-open crashed";
         QTest::newRow("no xdg-open at all")
             << QString()
             << "Could not open {dir}: xdg-open, which opens folders on this desktop, is not "
@@ -181,6 +209,8 @@ class desktop_services_test : public QObject {
             << "i=0; while [ $i -lt 4000 ]; do echo \"$i: trying yet another way to open it\"; "
                "i=$((i + 1)); done; exit 3"
             << "Could not open {dir}: no program is set to open folders";
+        QTest::newRow("handler still busy after the verdict time") << "/bin/sleep 4; exit 3"
+                                                                   << "";
     }
 
     void opening_a_folder() {
@@ -191,21 +221,122 @@ class desktop_services_test : public QObject {
         QFETCH(QString, reason);
         QTemporaryDir bin;
         QVERIFY(bin.isValid());
-        if (!opener.isNull()) {
-            QFile script(bin.filePath("xdg-open"));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(("#!/bin/sh\n" + opener + "\n").toUtf8());
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!opener.isNull())
+            write_opener(bin, opener);
+        const QString dir = QDir::tempPath();
+        QStringList late;
+        QElapsedTimer call;
+        call.start();
+        const QString said = with_path(bin, [&] {
+            return yov::QtDesktopServices().open_folder(dir, dir + "/report.xlsx",
+                                                        [&](const QString& why) { late << why; });
+        });
+        QVERIFY2(call.elapsed() < 200, qPrintable(QString::number(call.elapsed())));
+        reason.replace("{dir}", dir);
+        if (opener.isNull()) {
+            QCOMPARE(said, reason);
+            return;
         }
+        QCOMPARE(said, QString());
+        if (reason.isEmpty()) {
+            QTest::qWait(opener.contains("sleep 4") ? 4500 : 300);
+            QCOMPARE(late, QStringList{});
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(late, QStringList{reason}, 3000);
+        }
+#endif
+    }
+
+    // The opener outlives the call, and whoever made it: it is never ended for the caller.
+    void the_opener_is_left_running() {
+#ifdef _WIN32
+        QSKIP("the desktop's handler on Windows is the shell");
+#else
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString marker = bin.filePath("opened");
+        write_opener(bin, "/bin/sleep 0.5; echo \"$1\" > '" + marker + "'");
+        with_path(bin, [&] {
+            auto services = std::make_unique<yov::QtDesktopServices>();
+            return services->open_folder(QDir::tempPath(), QString(), nullptr);
+        });
+        QVERIFY(!QFile::exists(marker));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 3000);
+#endif
+    }
+
+#ifndef _WIN32
+    // With a session bus the file manager that answers on it is asked to select the report;
+    // when none answers, xdg-open opens the folder alone.
+    void a_file_manager_on_the_bus_selects_the_report() {
+        QProcess bus;
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!bus.waitForStarted(3000))
+            QSKIP("dbus-daemon is not installed");
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        // xdg-open starts only once the bus has answered: bin stays the PATH throughout.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.path().toUtf8());
+        const auto end_bus = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            bus.kill();
+            bus.waitForFinished();
+        });
+        const QString marker = bin.filePath("opened");
+        write_opener(bin, "echo \"$1\" > '" + marker + "'");
         const QString dir = QDir::tempPath();
-        const QString said = yov::QtDesktopServices().open_folder(dir);
-        qputenv("PATH", path);
-        reason.replace("{dir}", dir);
-        QCOMPARE(said, reason);
+        const QString report = dir + "/YOV_1_PalletView (2).xlsx";
+        QStringList late;
+        const auto open = [&] {
+            return yov::QtDesktopServices().open_folder(dir, report,
+                                                        [&](const QString& why) { late << why; });
+        };
+
+        QCOMPARE(open(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 6000);
+        QFile opened(marker);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(opened.readAll()).trimmed(), dir);
+        QVERIFY(QFile::remove(marker));
+
+        QDBusConnection manager = QDBusConnection::connectToBus(address, "file_manager");
+        fake_file_manager shown;
+        QVERIFY(manager.registerObject("/org/freedesktop/FileManager1", &shown,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(manager.registerService("org.freedesktop.FileManager1"));
+        QCOMPARE(open(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.items, QStringList{QUrl::fromLocalFile(report).toString()},
+                                  6000);
+        QVERIFY(shown.items[0].startsWith("file:///"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(late, QStringList{});
+        QDBusConnection::disconnectFromBus("file_manager");
+    }
 #endif
+
+  private:
+    static void write_opener(const QTemporaryDir& bin, const QString& body) {
+        QFile script(bin.filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Runs call with bin as the whole PATH, as a desktop whose only opener is bin's.
+    template <typename Call>
+    static QString with_path(const QTemporaryDir& bin, Call call) {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        const QString said = call();
+        qputenv("PATH", path);
+        return said;
     }
 };
 

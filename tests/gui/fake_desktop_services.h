@@ -35,6 +35,9 @@ class fake_desktop_services final : public DesktopServices {
     std::vector<file_request> file_requests;
     std::vector<dialog> dialogs;
     QStringList opened_folders;
+    QStringList selected_reports;
+    // What open_folder was given to report a failure found after it returned.
+    std::function<void(const QString&)> late_failure;
 
     QString get_open_file_name(QWidget* parent, const QString& title, const QStringList& filters,
                                const QString& folder) override {
@@ -51,9 +54,12 @@ class fake_desktop_services final : public DesktopServices {
         record(parent, "question", title, message);
         return answer_yes;
     }
-    QString open_folder(const QString& path) override {
-        opened_folders << path;
-        return folder_opens ? QString() : "No file manager for " + path;
+    QString open_folder(const QString& folder, const QString& report,
+                        std::function<void(const QString&)> on_failure) override {
+        opened_folders << folder;
+        selected_reports << report;
+        late_failure = std::move(on_failure);
+        return folder_opens ? QString() : "No file manager for " + folder;
     }
 
   private:

@@ -1,12 +1,10 @@
 #include "desktop_services.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
-#include <QUrl>
 
 #include "emoji_text.h"
+#include "folder_opener.h"
 #include "widget_style.h"
 
 namespace yov {
@@ -53,43 +51,9 @@ bool QtDesktopServices::question(QWidget* parent, const QString& title, const QS
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-#ifdef _WIN32
-QString QtDesktopServices::open_folder(const QString& path) {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return {};
-    return "Could not open " + path + ": the desktop shell did not open it";
+QString QtDesktopServices::open_folder(const QString& folder, const QString& report,
+                                       std::function<void(const QString&)> on_failure) {
+    return show_in_file_manager(folder, report, std::move(on_failure));
 }
-#else
-// The toolkit starts xdg-open and forgets it, so a desktop without a file manager would go
-// unnoticed: wait for its verdict. It hands the folder on and ends at once when it can. What
-// it prints (on a bare desktop, every browser it tried) says less than its exit status, which
-// xdg-open documents, so that status gives the reason.
-QString QtDesktopServices::open_folder(const QString& path) {
-    constexpr int wait_ms = 3000;
-    const QString reason = "Could not open " + path + ": ";
-    QProcess opener;
-    opener.setStandardOutputFile(QProcess::nullDevice());
-    opener.setStandardErrorFile(QProcess::nullDevice());
-    opener.start("xdg-open", {path});
-    if (!opener.waitForStarted(wait_ms))
-        return reason + "xdg-open, which opens folders on this desktop, is not installed";
-    if (!opener.waitForFinished(wait_ms))
-        return {};
-    if (opener.exitStatus() != QProcess::NormalExit)
-        return reason + "xdg-open crashed";
-    switch (opener.exitCode()) {
-        case 0:
-            return {};
-        case 2:
-            return reason + "the folder does not exist";
-        case 3:
-            return reason + "no program is set to open folders";
-        case 4:
-            return reason + "the program set to open folders failed";
-        default:
-            return reason + QString("xdg-open ended with status %1").arg(opener.exitCode());
-    }
-}
-#endif
 
 }  // namespace yov

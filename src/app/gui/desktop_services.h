@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,12 +32,14 @@ class DesktopServices {
     virtual void error(QWidget* parent, const QString& title, const QString& message) = 0;
     // Gives true for yes, false for no.
     virtual bool question(QWidget* parent, const QString& title, const QString& message) = 0;
-    // Shows a folder in the desktop's file manager. Gives the empty text, or why the desktop
-    // could not show it.
-    virtual QString open_folder(const QString& path) = 0;
+    // Shows folder in the desktop's file manager with report selected where it can, without
+    // waiting for the file manager. Gives the empty text, or why it could not be started; a
+    // failure found later goes to on_failure, on the window's thread.
+    virtual QString open_folder(const QString& folder, const QString& report,
+                                std::function<void(const QString& reason)> on_failure) = 0;
 };
 
-// The toolkit's own dialogs and the desktop's default action for folders.
+// The toolkit's own dialogs and the desktop's file manager.
 class QtDesktopServices final : public DesktopServices {
   public:
     QString get_open_file_name(QWidget* parent, const QString& title, const QStringList& filters,
@@ -44,7 +47,8 @@ class QtDesktopServices final : public DesktopServices {
     void warning(QWidget* parent, const QString& title, const QString& message) override;
     void error(QWidget* parent, const QString& title, const QString& message) override;
     bool question(QWidget* parent, const QString& title, const QString& message) override;
-    QString open_folder(const QString& path) override;
+    QString open_folder(const QString& folder, const QString& report,
+                        std::function<void(const QString& reason)> on_failure) override;
 };
 
 }  // namespace yov

@@ -2,6 +2,7 @@
 // thread and taking the run back when it has ended.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +23,12 @@ void YOVAnalyzer::run_analysis() {
     if (running_)
         return;
     running_ = true;
+    // Disabling the focused START ANALYSIS would hand the focus to CLEAR ALL, where the Return
+    // that closes a dialog's aftermath would clear the selection: the window holds it instead,
+    // until the run gives it back.
+    focus_before_ = root->focusWidget();
+    if (focus_before_ && root->isAncestorOf(focus_before_))
+        root->setFocus();
     stop_ = false;
     close_when_stopped_ = false;
     last_progress_ = -1;
@@ -45,6 +52,8 @@ void YOVAnalyzer::finish_run() {
         main_file_btn->setEnabled(true);
         stock_file_btn->setEnabled(true);
     }
+    if (focus_before_ && focus_before_->isEnabled() && focus_before_->isVisible())
+        focus_before_->setFocus();
     if (close_when_stopped_)
         root->close();
 }
@@ -154,9 +163,18 @@ bool YOVAnalyzer::ask_yes_no(std::string_view title, std::string_view message) {
                     false);
 }
 
-void YOVAnalyzer::open_folder(const std::string& path) {
-    const QString reason =
-        wait_for([&] { return services_.open_folder(QString::fromStdString(path)); }, QString());
+// The file manager's own failure may come after the run has ended, even after the window.
+void YOVAnalyzer::open_folder(const std::string& folder, const std::string& report) {
+    const QString reason = wait_for(
+        [&] {
+            return services_.open_folder(
+                QString::fromStdString(folder), QString::fromStdString(report),
+                [this, window = QPointer<QWidget>(root.get())](const QString& why) {
+                    if (window)
+                        services_.warning(window, qtext(open_folder_warning), why);
+                });
+        },
+        QString());
     if (!reason.isEmpty())
         throw Error(reason.toStdString());
 }

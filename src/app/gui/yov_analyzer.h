@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,6 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-class QWidget;
 
 namespace yov {
 
@@ -69,7 +70,7 @@ class YOVAnalyzer final : public AnalysisView {
     void show_warning(std::string_view title, std::string_view message) override;
     void show_error(std::string_view title, std::string_view message) override;
     bool ask_yes_no(std::string_view title, std::string_view message) override;
-    void open_folder(const std::string& path) override;
+    void open_folder(const std::string& folder, const std::string& report) override;
     void set_progress(std::string_view stage, std::uint64_t done, std::uint64_t total) override;
     bool stop_requested() const override;
 
@@ -132,6 +133,8 @@ class YOVAnalyzer final : public AnalysisView {
     std::atomic<bool> stop_{false};
     bool running_ = false;
     bool close_when_stopped_ = false;
+    // Where the keyboard focus was when the run started, given back when it ends.
+    QPointer<QWidget> focus_before_;
     // The worker's last progress sent, in thousandths, so that only visible steps are posted.
     int last_progress_ = -1;
 };

@@ -8,6 +8,9 @@ namespace yov {
 
 enum class RunButton { main_file_btn, stock_file_btn, run_btn };
 
+// The title of the warning that a folder which could not be opened gives.
+inline constexpr std::string_view open_folder_warning = "Open Folder Warning";
+
 // What the analysis run needs of a front end: the window, the console, or a test's recorder.
 class AnalysisView {
   public:
@@ -24,8 +27,11 @@ class AnalysisView {
     virtual void show_warning(std::string_view title, std::string_view message) = 0;
     virtual void show_error(std::string_view title, std::string_view message) = 0;
     virtual bool ask_yes_no(std::string_view title, std::string_view message) = 0;
-    // Opens a folder with the desktop's file manager; throws Error when that fails.
-    virtual void open_folder(const std::string& path) = 0;
+    // Shows folder in the desktop's file manager, with report selected where the desktop can,
+    // and returns without waiting for it. Throws Error with the reason when the file manager
+    // cannot be started; a failure that shows only later the view reports itself, as the same
+    // warning.
+    virtual void open_folder(const std::string& folder, const std::string& report) = 0;
     // How far the current stage is: done of total units (bytes, articles, rows; total 0 when
     // not known). stage names it ("Reading main workbook", ...). Called by the thread that
     // runs the stage.

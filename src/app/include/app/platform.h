@@ -34,6 +34,12 @@ void catch_console_stops(void (*stop)());
 // True when standard error is a terminal (a console window on Windows), not a file or a pipe.
 bool stderr_is_terminal();
 
+#ifdef _WIN32
+// Opens an Explorer window on the folder of report (a UTF-8 path) with report selected, and
+// returns without waiting for it. Gives the empty text, or why the shell did not start it.
+std::string show_in_explorer(const std::string& report);
+#endif
+
 // The command-line arguments after the program name, as UTF-8. On Windows main's argv is in
 // the ANSI code page, which cannot hold every file name, so the wide command line is used.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
