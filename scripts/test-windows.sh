@@ -11,6 +11,8 @@ jobs="${JOBS:-6}"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 export WINEDEBUG=-all
 begin "fresh Wine prefix"
+# Programs of an earlier run still going in the old prefix would outlive its removal.
+[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; }
 rm -rf "$WINEPREFIX"
 # A headless first start takes some seconds; wineserver -w waits until it has settled.
 scripts/wine-run.sh wineboot --init >/dev/null 2>&1
