@@ -36,10 +36,15 @@ trap cleanup EXIT
 
 fail() {
     echo "test-windows-window: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$work/screen.png" 2>/dev/null &&
+    [ -n "${DISPLAY:-}" ] && timeout 20 import -window root "$work/screen.png" 2>/dev/null &&
         cp "$work/screen.png" build/windows/window-run-failure.png &&
         echo "test-windows-window: the screen: build/windows/window-run-failure.png" >&2
     exit 1
+}
+
+# An xdotool command that must finish within 20 s (--sync waits for the X server's answer).
+xdo() {
+    timeout 20 xdotool "$@" || fail "xdotool $* did not succeed within 20 s"
 }
 
 # xdotool matches names as regular expressions: the name $1 as one that matches it whole.
@@ -75,9 +80,9 @@ gone() {
 choose() {
     local dialog
     dialog=$(window "$1" 30)
-    xdotool windowfocus --sync "$dialog"
-    xdotool type --delay 20 "$(winepath -w "$PWD/$2")"
-    xdotool key Return
+    xdo windowfocus --sync "$dialog"
+    xdo type --delay 20 "$(winepath -w "$PWD/$2")"
+    xdo key Return
     gone "$1" 30
 }
 
@@ -89,13 +94,14 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 rm -rf "$export_folder"
 # Wine processes of this prefix that started without a display (the suites') would keep the
 # window off ours.
 wineserver -k 2>/dev/null || true
-wineserver -w
+timeout 30 wineserver -w
 scripts/wine-run.sh "$program" >"$work/program.log" 2>&1 &
 # Ended by the cleanup, without a word from the shell about it.
 disown
@@ -103,28 +109,29 @@ disown
 main=$(window "$title" 60)
 # The main Browse button has the focus when the window opens; Tab goes on to the stock one,
 # START ANALYSIS and CLEAR ALL.
-xdotool windowfocus --sync "$main"
-xdotool key space
+xdo windowfocus --sync "$main"
+xdo key space
 choose "Select Main Inventory Excel File" "${inputs[0]}"
-xdotool windowfocus --sync "$main"
-xdotool key Tab space
+xdo windowfocus --sync "$main"
+xdo key Tab space
 choose "Select Stock Pile Excel File (Optional)" "${inputs[1]}"
-xdotool windowfocus --sync "$main"
-xdotool key Tab
+xdo windowfocus --sync "$main"
+xdo key Tab
 sleep 0.5
-import -window "$main" build/windows/window-windows.png
-xdotool key space
+timeout 20 import -window "$main" build/windows/window-windows.png
+xdo key space
 
 summary=$(window "Analysis Complete" 120)
-xdotool windowfocus --sync "$summary"
-xdotool key alt+y
+xdo windowfocus --sync "$summary"
+xdo key alt+y
 gone "Analysis Complete" 30
 # Wine's explorer shows the folder; its window is named after it.
 window "export" 60 >/dev/null
 
 reports=("$export_folder"/YOV_*_PalletView.xlsx)
-[ ${#reports[@]} -eq 1 ] && [ -f "${reports[0]}" ] ||
+if [ ${#reports[@]} -ne 1 ] || [ ! -f "${reports[0]}" ]; then
     fail "not one report in $export_folder: ${reports[*]}"
+fi
 linux_report=$("$linux" "${inputs[0]}" --stock "${inputs[1]}" --out "$work/linux" | tail -n 1)
 python3 scripts/compare-reports.py "$linux_report" "${reports[0]}" ||
     fail "the window's report differs from the Linux build's"
