@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tool_runs.h"
@@ -129,6 +130,22 @@ TEST(PeImports, TheWindowProgramOpensNoConsoleAndDeclaresItsDpiAwareness) {
          {"<dpiAwareness", ">PerMonitorV2<", ">UTF-8<", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
           "Microsoft.Windows.Common-Controls"})
         EXPECT_NE(image.find(setting), std::string::npos) << setting;
+}
+
+// Resource names and version texts are UTF-16 in the file.
+std::string utf16(std::string_view ascii) {
+    std::string wide;
+    for (const char c : ascii)
+        wide += {c, '\0'};
+    return wide;
+}
+
+TEST(PeImports, TheWindowProgramCarriesItsIconAndVersion) {
+    const std::string image = test::read_all(PALLETVIEW);
+    // The icon Qt gives the program's windows; Explorer shows the file's first one.
+    EXPECT_NE(image.find(utf16("IDI_ICON1")), std::string::npos);
+    for (const char* text : {"ProductName", "PalletView", "FileVersion", YOV_VERSION})
+        EXPECT_NE(image.find(utf16(text)), std::string::npos) << text;
 }
 #endif
 
