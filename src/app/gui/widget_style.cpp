@@ -23,10 +23,9 @@ QFont ui_font(int points, FontStyle style) {
     font.setFamilies(QStringList{"Segoe UI", "Noto Sans", "DejaVu Sans", desktop_family} +
                      emoji_families());
 #ifdef _WIN32
-    // Windows measures and draws text with outline fonts only. A color emoji font of bitmaps
-    // alone (Wine offers the host's Noto Color Emoji as one) has no outline metrics there: taken
-    // as a fallback it left labels blank and out of size. Segoe UI Emoji is an outline font
-    // whose colors DirectWrite draws.
+    // A color emoji font of bitmaps alone (Wine offers the host's Noto Color Emoji as one) has
+    // no outline metrics for Windows to measure text by: taken as a fallback it left labels
+    // blank and out of size. Segoe UI Emoji is an outline font, whose colors DirectWrite draws.
     font.setStyleStrategy(QFont::ForceOutline);
 #endif
     font.setPointSize(points);
