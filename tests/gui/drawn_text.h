@@ -17,7 +17,9 @@
 
 namespace yov::test {
 
-// True when one of the color emoji fonts that the window asks for is installed.
+// True when one of the color emoji fonts that the window asks for is installed. On Windows that
+// is Segoe UI Emoji alone: the Noto Color Emoji that the offscreen platform could draw under
+// Wine is of no use to the window on the desktop.
 inline bool emoji_font_installed() {
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : emoji_families()) {
