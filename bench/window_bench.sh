@@ -11,7 +11,8 @@ source "$(dirname "$0")/common.sh"
 ROWS=${1:-1000000}
 WINDOW=$BIN/yov-bench-window
 need_programs "$GENERATE" "$WINDOW"
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# On the GUI tests' 1920x1080 desktop, which holds the window whole.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen:configfile=$BENCH_DIR/../tests/gui/screens/desktop.json}
 REPORT_DIR="$OUT_DIR/window-report"
 
 generate_mix_with_stock "$ROWS" $((ROWS / 10))

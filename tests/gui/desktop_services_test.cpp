@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop_services.h"
+#include "drawn_text.h"
 
 #ifndef _WIN32
 #include <QDBusConnection>
@@ -142,10 +143,10 @@ class desktop_services_test : public QObject {
     // The summary's circles carry their colors, in the order of the text, on lines spaced
     // evenly.
     void summary_circles_show_in_color() {
-        if (!QFontDatabase::families().contains("Noto Color Emoji") &&
-            !QFontDatabase::families().contains("Segoe UI Emoji")) {
-            QSKIP("no color emoji font installed (fonts-noto-color-emoji)");
-        }
+        if (!yov::test::emoji_font_installed())
+            QSKIP(
+                "no color emoji font installed (fonts-noto-color-emoji; on Windows Segoe UI "
+                "Emoji)");
         const auto box = yov::message_box(nullptr, QMessageBox::Question, "Analysis Complete",
                                           summary, QMessageBox::Yes | QMessageBox::No);
         box->show();
@@ -163,6 +164,39 @@ class desktop_services_test : public QObject {
         const int pitch = glyphs[first + 1].top - glyphs[first].top;
         for (std::size_t i = first + 1; i < first + circles.size(); ++i)
             QVERIFY(qAbs(glyphs[i].top - glyphs[i - 1].top - pitch) <= 1);
+    }
+
+    // The summary is as large as its text, with or without emoji, and drawn by fonts that
+    // scale: with a font of bitmaps alone as the emoji fallback, Windows showed it as a blank
+    // dialog many times too tall.
+    void summary_has_the_size_of_its_text() {
+        struct drawn {
+            QSize size;
+            int ink;
+            QStringList families;
+        };
+        const auto draw = [](const QString& text) {
+            const auto box = yov::message_box(nullptr, QMessageBox::Question, "Analysis Complete",
+                                              text, QMessageBox::Yes | QMessageBox::No);
+            box->show();
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setHtml(label->text());
+            return drawn{box->size(), yov::test::ink(label->grab().toImage()),
+                         yov::test::drawing_families(document)};
+        };
+        const drawn summary_box = draw(summary);
+        const drawn plain = draw(yov::test::without_emoji(summary));
+        QVERIFY2(yov::test::size_like(summary_box.size, plain.size),
+                 qPrintable(QString("%1x%2, without emoji %3x%4")
+                                .arg(summary_box.size.width())
+                                .arg(summary_box.size.height())
+                                .arg(plain.size.width())
+                                .arg(plain.size.height())));
+        QVERIFY(summary_box.ink * 2 >= plain.ink);
+        for (const QString& family : summary_box.families)
+            QVERIFY2(yov::test::scalable_family(family), qPrintable(family));
     }
 
     // Headers and paths that look like markup are shown as they are.

@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+#include "drawn_text.h"
+#include "emoji_text.h"
 #include "fake_desktop_services.h"
 #include "widget_colors.h"
 #include "yov_analyzer.h"
@@ -18,6 +20,7 @@ using yov::YOVAnalyzer;
 using yov::test::background;
 using yov::test::fake_desktop_services;
 using yov::test::text_color;
+using yov::test::without_emoji;
 
 namespace {
 
@@ -327,8 +330,10 @@ class main_window_test : public QObject {
     // The guide's ℹ️ shows as a color emoji where a color emoji font is installed, and its
     // keycap digits on keys of their own rather than beside empty squares.
     void guide_emoji_show_in_color() {
-        if (!QFontDatabase::families().contains("Noto Color Emoji"))
-            QSKIP("no color emoji font installed (fonts-noto-color-emoji)");
+        if (!yov::test::emoji_font_installed())
+            QSKIP(
+                "no color emoji font installed (fonts-noto-color-emoji; on Windows Segoe UI "
+                "Emoji)");
         app->root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
         const auto colors = [](QWidget& widget) {
@@ -562,6 +567,53 @@ class main_window_test : public QObject {
         app->run_btn->click();
         QVERIFY(services->dialogs.empty());
         QCOMPARE(app->status_label->text(), "● Ready to import Excel files");
+    }
+
+    // Every text with emoji is drawn, at about the size of the same text without them, by
+    // fonts that scale: with a font of bitmaps alone as the emoji fallback, Windows drew such
+    // labels blank and of the wrong size.
+    void emoji_texts_are_drawn_at_their_size() {
+        app->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->root.get()));
+        int checked = 0;
+        for (const auto& row : widget_table()) {
+            if (row.text.isEmpty() || without_emoji(row.text) == row.text)
+                continue;
+            ++checked;
+            auto* widget = app->root->findChild<QWidget*>(row.name);
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* button = qobject_cast<QPushButton*>(widget);
+            const bool markup = label != nullptr && label->textFormat() == Qt::RichText;
+            const auto show = [&](const QString& text) {
+                if (button != nullptr)
+                    button->setText(text);
+                else
+                    label->setText(markup ? yov::emoji_markup(text) : text);
+            };
+            show(without_emoji(row.text));
+            const QSize plain_size = widget->sizeHint();
+            const int plain_ink = yov::test::ink(widget->grab().toImage());
+            show(row.text);
+            const QSize size = widget->sizeHint();
+            QVERIFY2(yov::test::size_like(size, plain_size),
+                     qPrintable(QString("%1: %2x%3, without emoji %4x%5")
+                                    .arg(row.name)
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(plain_size.width())
+                                    .arg(plain_size.height())));
+            QVERIFY2(yov::test::ink(widget->grab().toImage()) * 2 >= plain_ink, row.name);
+
+            QTextDocument document;
+            document.setDefaultFont(widget->font());
+            if (markup)
+                document.setHtml(label->text());
+            else
+                document.setPlainText(row.text);
+            for (const QString& family : yov::test::drawing_families(document))
+                QVERIFY2(yov::test::scalable_family(family), qPrintable(family));
+        }
+        QCOMPARE(checked, 10);
     }
 
   private:

@@ -1,5 +1,9 @@
 #include "emoji_text.h"
 
+#include <QStringList>
+
+#include "widget_style.h"
+
 namespace yov {
 
 namespace {
@@ -26,6 +30,14 @@ qsizetype text_font_emoji_at(const QString& text, qsizetype i) {
     return 0;
 }
 
+// The color emoji fonts as a CSS font-family list.
+QString emoji_font_list() {
+    QStringList quoted;
+    for (const QString& family : emoji_families())
+        quoted << "'" + family + "'";
+    return quoted.join(", ");
+}
+
 }  // namespace
 
 QString emoji_markup(const QString& text) {
@@ -47,7 +59,7 @@ QString emoji_markup(const QString& text) {
                 "font-weight: bold\">&#8239;" +
                 QString(first).toHtmlEscaped() + "&#8239;</span>";
         } else {
-            markup += "<span style=\"font-family: 'Noto Color Emoji', 'Segoe UI Emoji'\">" +
+            markup += "<span style=\"font-family: " + emoji_font_list() + "\">" +
                       text.mid(i, length) + "</span>";
         }
         i += length;

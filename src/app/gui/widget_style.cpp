@@ -6,13 +6,28 @@
 
 namespace yov {
 
+const QStringList& emoji_families() {
+#ifdef _WIN32
+    static const QStringList families{"Segoe UI Emoji"};
+#else
+    static const QStringList families{"Segoe UI Emoji", "Noto Color Emoji"};
+#endif
+    return families;
+}
+
 QFont ui_font(int points, FontStyle style) {
     // The desktop's own font comes before the emoji fonts, so that a machine with none of the
     // named text fonts does not set its text in an emoji font.
     static const QString desktop_family = QFontInfo(QFont()).family();
     QFont font;
-    font.setFamilies({"Segoe UI", "Noto Sans", "DejaVu Sans", desktop_family, "Segoe UI Emoji",
-                      "Noto Color Emoji"});
+    font.setFamilies(QStringList{"Segoe UI", "Noto Sans", "DejaVu Sans", desktop_family} +
+                     emoji_families());
+#ifdef _WIN32
+    // A color emoji font of bitmaps alone (Wine offers the host's Noto Color Emoji as one) has
+    // no outline metrics for Windows to measure text by: taken as a fallback it left labels
+    // blank and out of size. Segoe UI Emoji is an outline font, whose colors DirectWrite draws.
+    font.setStyleStrategy(QFont::ForceOutline);
+#endif
     font.setPointSize(points);
     font.setBold(style == FontStyle::bold || style == FontStyle::bold_italic);
     font.setItalic(style == FontStyle::italic || style == FontStyle::bold_italic);

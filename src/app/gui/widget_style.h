@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -11,8 +12,12 @@ namespace yov {
 enum class FontStyle { normal, bold, italic, bold_italic };
 
 // "Segoe UI" at the given size in points, falling back to the common sans-serif families and to
-// color emoji fonts for the emoji in the window's texts.
+// the color emoji fonts of emoji_families for the emoji in the window's texts.
 QFont ui_font(int points, FontStyle style = FontStyle::normal);
+
+// The color emoji fonts that the window's texts take their emoji from, in order: "Segoe UI
+// Emoji" on Windows, which also has Noto Color Emoji elsewhere.
+const QStringList& emoji_families();
 
 // Colors and pads of a label or frame. Colors are "#rrggbb" or a color name; an empty
 // color leaves the toolkit's default.

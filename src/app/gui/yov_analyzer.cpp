@@ -19,6 +19,7 @@
 #include "icon_lookup.h"
 #include "pack_layout.h"
 #include "widget_style.h"
+#include "window_fit.h"
 #include "window_parts.h"
 
 namespace yov {
@@ -100,6 +101,8 @@ void YOVAnalyzer::construct() {
                      .output_path = default_export_folder()};
     create_widgets();
     fit_vertical_spaces(*root);
+    // The window owns its fitting to the screen, as a child object.
+    new WindowFit(*root, *root->findChild<QWidget*>("main_frame", Qt::FindDirectChildrenOnly));
     close_guard_ = std::make_unique<CloseGuard>([this] {
         if (!running_)
             return false;

@@ -33,7 +33,9 @@ class DesktopServices;
 // worker thread and hands each of its calls to the window's thread through a queue that the
 // window drains every few milliseconds (for dialogs the worker waits for the answer), so that
 // the window keeps repainting and taking input. A file dropped onto the window is chosen as
-// with Browse: onto the stock card as the stock file, anywhere else as the main file.
+// with Browse: onto the stock card as the stock file, anywhere else as the main file. The window
+// is 800x650; where the work area of its screen cannot hold that, it takes what the work area
+// holds and its form scrolls.
 class YOVAnalyzer final : public AnalysisView {
   public:
     // Builds the window with the toolkit's own dialogs. A QApplication must exist.
