@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64
   libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm
   zip unzip time
+  nsis
   libisal-dev libdeflate-dev
 )
 

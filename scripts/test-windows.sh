@@ -23,3 +23,7 @@ end "tests under Wine"
 begin "example report: Windows build against Linux build"
 bash scripts/compare-windows-report.sh
 end "example report: Windows build against Linux build"
+
+begin "installer under Wine"
+bash scripts/test-windows-installer.sh
+end "installer under Wine"
