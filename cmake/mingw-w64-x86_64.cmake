@@ -13,6 +13,9 @@ set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
 get_filename_component(YOV_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(YOV_WINDOWS_DEPS "${YOV_SOURCE_ROOT}/build/windows-deps/prefix" CACHE PATH
     "Prefix of the static libraries built for Windows")
+# The compiler checks read this file again in the same process; without the prefix given on,
+# they would point pkg-config at the default one.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES YOV_WINDOWS_DEPS)
 set(CMAKE_FIND_ROOT_PATH "${YOV_WINDOWS_DEPS}" /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

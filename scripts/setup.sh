@@ -13,7 +13,8 @@ packages=(
   python3 python3-openpyxl
   clang libclang-rt-14-dev clang-tidy-14
   g++-mingw-w64-x86-64
-  libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm
+  libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm patch perl xz-utils
+  xvfb xdotool imagemagick
   zip unzip time
   nsis
   libisal-dev libdeflate-dev

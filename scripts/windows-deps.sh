@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libraries the Windows build links, as static libraries for x86_64 Windows, into
-# build/windows-deps/prefix: expat, libzip, minizip, libxlsxwriter, ISA-L and GoogleTest from their
-# Debian source packages (the versions below), zlib from Debian's libz-mingw-w64-dev. Prints the
-# time of each step. Does nothing when the prefix holds a finished build of these versions by
-# this script.
+# Builds the libraries the Windows build links, as static libraries for x86_64 Windows: expat,
+# libzip, minizip, libxlsxwriter, ISA-L and GoogleTest from their Debian source packages (the
+# versions below), zlib from Debian's libz-mingw-w64-dev. Installs them into a per-machine cache
+# outside the clone, keyed by the versions, this script and the toolchain, so that a fresh clone
+# does not build them again. Prints the time of each step. Does nothing when the cache holds them.
+# With --prefix, only prints the folder they are (or would be) installed in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,49 +17,32 @@ sources=(
     libisal=2.30.0-5
 )
 
-root="$PWD/build/windows-deps"
-prefix="$root/prefix"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 host=x86_64-w64-mingw32
 jobs="${JOBS:-6}"
-# A build of other versions, or by another version of this script or the toolchain, is redone.
-stamp="$prefix/.built-$( (echo "${sources[*]}"; cat scripts/windows-deps.sh "$toolchain") | sha1sum | cut -c1-12)"
+# Other versions, or another version of this script or the toolchain, go into another folder.
+hash=$( (echo "${sources[*]}"; cat scripts/windows-deps.sh "$toolchain") | sha1sum | cut -c1-12)
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/palletview"
+prefix="$cache/windows-deps-$hash"
+root="$cache/windows-deps-build-$hash"
+stamp="$prefix/.built"
+if [ "${1:-}" = --prefix ]; then
+    echo "$prefix"
+    exit 0
+fi
+mkdir -p "$cache"
+# One build at a time on this machine; a second caller waits and then finds it done.
+exec 9>"$cache/windows-deps-$hash.lock"
+flock 9
 [ -e "$stamp" ] && exit 0
 
 source scripts/step-timer.sh
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-
-# apt-get source needs deb-src entries; the machine's archive has only binary ones. The same
-# archives and suites as source entries, in a file of their own: from debian.sources (deb822),
-# or from the deb lines of sources.list.
-ensure_source_entries() {
-    local name version
-    name="${sources[0]%%=*}"
-    version="${sources[0]#*=}"
-    if apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $version"; then
-        return
-    fi
-    local deb822=/etc/apt/sources.list.d/debian.sources one_line=/etc/apt/sources.list
-    if [ -e "$deb822" ]; then
-        sed 's/^Types:.*$/Types: deb-src/' "$deb822" |
-            $sudo tee /etc/apt/sources.list.d/yov-deb-src.sources >/dev/null
-    elif grep -q '^deb ' "$one_line" 2>/dev/null; then
-        sed -n 's/^deb /deb-src /p' "$one_line" |
-            $sudo tee /etc/apt/sources.list.d/yov-deb-src.list >/dev/null
-    else
-        echo "windows-deps: no $deb822 or deb lines in $one_line to take the archive from" >&2
-        exit 1
-    fi
-    $sudo apt-get update -qq
-}
-
-rm -rf "$root"
+rm -rf "$root" "$prefix"
 mkdir -p "$root/src" "$root/build" "$prefix"
 
 begin "fetch sources (${sources[*]})"
-ensure_source_entries
+bash scripts/deb-src-entries.sh "${sources[0]%%=*}" "${sources[0]#*=}"
 # Fetched as the calling user into our folder; apt's sandbox user cannot write there.
 (cd "$root/src" && apt-get source -qq "${sources[@]}" 2>&1 | grep -v -e unsandboxed -e '^dpkg-source: info' || true)
 end "fetch sources"
@@ -84,8 +68,8 @@ cmake_configure() {
     local name="$1" source="$2"
     shift 2
     logged "$name" cmake -S "$source" -B "$root/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DYOV_WINDOWS_DEPS:PATH="$prefix" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
         -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include "$@"
 }
 
@@ -177,4 +161,5 @@ sed -i 's/^Cflags: .*/& -DXML_STATIC/' "$pc/expat.pc"
 sed -i 's/^Cflags: .*/& -DZIP_STATIC/' "$pc/libzip.pc"
 sed -i 's/^Libs: .*-lxlsxwriter/& -lminizip/' "$pc/xlsxwriter.pc"
 
+rm -rf "$root"
 touch "$stamp"
