@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # The installer as a user meets it, under Wine in a fresh prefix of its own
 # (build/windows/installer-prefix): installed silently, its files, Start menu entry and entry in
-# the list of apps checked, the installed batch tool run on the sample workbooks, the installed
-# window started, then uninstalled silently with nothing of it left. Every step has a time
-# bound. Expects `make windows` to have written the installer and the zip.
+# the list of apps checked, the installed batch tool run on the sample workbooks, the window
+# started from the Start menu entry on a virtual display (Xvfb) and closed, then uninstalled
+# silently with nothing of it left. Every step has a time bound. Expects `make windows` to have
+# written the installer and the zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/step-timer.sh
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
 installer="build/windows/dist/palletview-$version-setup.exe"
-if [ ! -e build/windows/src/app/gui/palletview.exe ]; then
-    echo "test-windows-installer: skipped, the window is not cross-built (no installer)"
-    exit 0
-fi
 zip_file="build/windows/dist/palletview-$version-windows-x64.zip"
 for file in "$installer" "$zip_file"; do
     if [ ! -f "$file" ]; then
@@ -26,10 +23,10 @@ export WINEPREFIX="$PWD/build/windows/installer-prefix"
 export WINEDEBUG=-all
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\PalletView'
 scratch=$(mktemp -d)
-window_pid=""
+xvfb_pid=""
 finish() {
-    [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null
     timeout 30 wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap finish EXIT
@@ -133,22 +130,29 @@ esac
 echo "$report_windows"
 end "the installed yov-analyze.exe on the sample workbooks"
 
-begin "the installed palletview.exe starts"
-# Wine hands a program the WINEQT_ variables as QT_ ones.
-WINEQT_QPA_PLATFORM=offscreen scripts/wine-run.sh "$install_dir/palletview.exe" \
-    >"$scratch/window.txt" 2>&1 &
-window_pid=$!
-sleep 3
-kill -0 "$window_pid" 2>/dev/null || {
-    wait "$window_pid" && status=0 || status=$?
-    cat "$scratch/window.txt" >&2
-    fail "palletview.exe ended within 3 s, with status $status"
-}
-kill -KILL "$window_pid"
-wait "$window_pid" 2>/dev/null || true
-window_pid=""
+begin "PalletView from the Start menu"
+# The program carries Qt's windows platform alone, so it needs a display, here a virtual one;
+# its window, found by its title, is what shows that it started (a Qt that fails to start shows
+# only a message box).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+wait_until 30 test -s "$scratch/display" || fail "Xvfb did not start"
+DISPLAY=":$(cat "$scratch/display")"
+export DISPLAY
+# Wine's desktop process of the earlier steps had no display; the next one has.
 timeout 60 wineserver -w
-end "the installed palletview.exe starts"
+wine_bounded 30 start /unix "$shortcut" || fail "the Start menu entry did not start, status $?"
+title='YOV Trading Parts Analyzer v1.5 - Kelpo-Systems'
+window_shown() { xdotool search --name "^$title\$" >/dev/null 2>&1; }
+window_gone() { ! window_shown; }
+wait_until 60 window_shown || fail "no window \"$title\" within 60 s"
+sleep 1
+window_shown || fail "the window \"$title\" closed by itself"
+# Closed as a user closes it; the program has to end by itself.
+wine_bounded 30 taskkill /im palletview.exe >/dev/null || fail "taskkill failed, status $?"
+wait_until 30 window_gone || fail "the window is still open 30 s after it was asked to close"
+timeout 60 wineserver -w || fail "a program of the prefix is still running 60 s after the window closed"
+end "PalletView from the Start menu"
 
 begin "silent uninstall"
 # The uninstaller runs a copy of itself from %TEMP% and ends at once; the copy removes the

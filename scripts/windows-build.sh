@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make windows`: the static libraries (scripts/windows-deps.sh) and Qt (scripts/windows-qt.sh),
 # each built once per machine, then the libraries, yov-analyze, palletview and the test suites
-# cross-built for x86_64 Windows into build/windows, then the zip to hand out. Prints the time of
-# each step.
+# cross-built for x86_64 Windows into build/windows, then the zips and the installer to hand out.
+# Prints the time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/step-timer.sh

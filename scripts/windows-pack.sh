@@ -67,10 +67,12 @@ pack_window() {
     echo "$installer"
 }
 
+for program in "$batch_tool" "$window"; do
+    if [ ! -f "$program" ]; then
+        echo "windows-pack: $program is not built" >&2
+        exit 1
+    fi
+done
 mkdir -p "$dist"
 pack_batch_tool
-if [ -e "$window" ]; then
-    pack_window
-else
-    echo "windows-pack: no $window (the window is not cross-built): no palletview zip or installer"
-fi
+pack_window
