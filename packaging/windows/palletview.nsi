@@ -61,26 +61,28 @@ Function set_shortcut_app_id
     ${If} $1 P= 0
         Return
     ${EndIf}
+    StrCpy $3 0
     ${IUnknown::QueryInterface} $1 '("${IID_IPersistFile}",.r2)'
-    ${IUnknown::QueryInterface} $1 '("${IID_IPropertyStore}",.r3)'
     ${If} $2 P<> 0
-    ${AndIf} $3 P<> 0
         ${IPersistFile::Load} $2 '("$0",${STGM_READWRITE}).r4'
         ${If} $4 = 0
-            System::Call '*(&w64 "${APP_ID}")p.r5'
-            System::Call '*${SYSSTRUCT_PROPERTYKEY}(${PKEY_AppUserModel_ID})p.r6'
-            System::Call '*${SYSSTRUCT_PROPVARIANT}(${VT_LPWSTR},,p r5)p.r7'
-            ${IPropertyStore::SetValue} $3 '($6,$7).r4'
-            ${If} $4 = 0
-                ${IPropertyStore::Commit} $3 '().r4'
-                ${If} $4 = 0
-                    ${IPersistFile::Save} $2 '("$0",1)'
-                ${EndIf}
-            ${EndIf}
-            System::Free $7
-            System::Free $6
-            System::Free $5
+            ${IUnknown::QueryInterface} $1 '("${IID_IPropertyStore}",.r3)'
         ${EndIf}
+    ${EndIf}
+    ${If} $3 P<> 0
+        System::Call '*(&w64 "${APP_ID}")p.r5'
+        System::Call '*${SYSSTRUCT_PROPERTYKEY}(${PKEY_AppUserModel_ID})p.r6'
+        System::Call '*${SYSSTRUCT_PROPVARIANT}(${VT_LPWSTR},,p r5)p.r7'
+        ${IPropertyStore::SetValue} $3 '($6,$7).r4'
+        ${If} $4 = 0
+            ${IPropertyStore::Commit} $3 '().r4'
+            ${If} $4 = 0
+                ${IPersistFile::Save} $2 '("$0",1)'
+            ${EndIf}
+        ${EndIf}
+        System::Free $7
+        System::Free $6
+        System::Free $5
     ${EndIf}
     !insertmacro ComHlpr_SafeRelease $3
     !insertmacro ComHlpr_SafeRelease $2
