@@ -129,7 +129,7 @@ class analysis_run_test : public QObject {
     // Columns: the main and stock workbooks ("" chooses none, "gone" a file that is not there),
     // the answer to the summary and whether the folder opens; then the dialogs, each
     // "kind|title|message" (a message ending in * is a prefix; {out} is the export folder,
-    // {temp} the workbooks' folder), the status line afterwards and whether the export folder
+    // {stock} the stock file as chosen), the status line afterwards and whether the export folder
     // was opened.
     void runs_data() {
         QTest::addColumn<QString>("main");
@@ -154,7 +154,7 @@ class analysis_run_test : public QObject {
         QTest::newRow("stock file gone")
             << "inventory" << "gone" << false << true
             << QStringList{"warning|Stock File Warning|Could not read stock file: Stock file not "
-                           "found: {temp}/gone.xlsx",
+                           "found: {stock}",
                            no_stock}
             << done << false;
         QTest::newRow("stock without box column")
@@ -206,6 +206,8 @@ class analysis_run_test : public QObject {
         QFETCH(bool, opened);
 
         services->file_answers = {workbook(main), workbook(stock)};
+        // As chosen, in the platform's own form (with backslashes on Windows).
+        const QString chosen_stock = services->file_answers.back();
         app->main_file_btn->click();
         if (!stock.isEmpty())
             app->stock_file_btn->click();
@@ -217,7 +219,7 @@ class analysis_run_test : public QObject {
         for (qsizetype i = 0; i < dialogs.size(); ++i) {
             const QStringList parts = QString(dialogs[i])
                                           .replace("{out}", out)
-                                          .replace("{temp}", temp->path().string().c_str())
+                                          .replace("{stock}", chosen_stock)
                                           .split('|');
             const auto& shown = services->dialogs[i];
             QCOMPARE(shown.kind, parts[0]);

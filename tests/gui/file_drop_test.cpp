@@ -20,12 +20,13 @@ using yov::test::fake_desktop_services;
 
 namespace {
 
-// What a drag from a file manager carries: the URLs, as they are written.
+// What a drag from a file manager carries: the URLs as they are written, and a local file's
+// URL for a text without a scheme (on Windows "file:///C:/...": file://C:/... has "C" as host).
 std::unique_ptr<QMimeData> urls(const QStringList& written) {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> list;
     for (const QString& url : written)
-        list << QUrl(url);
+        list << (url.contains("://") ? QUrl(url) : QUrl::fromLocalFile(url));
     data->setUrls(list);
     return data;
 }
@@ -63,7 +64,7 @@ class file_drop_test : public QObject {
         QTest::addColumn<QStringList>("dragged");
         QTest::addColumn<QString>("main");
         QTest::addColumn<QString>("stock");
-        const QString file = "file://{in}/main.xlsx";
+        const QString file = "{in}/main.xlsx";
         QTest::newRow("onto the main card") << "main_card" << QStringList{file} << "main.xlsx"
                                             << "";
         QTest::newRow("onto the stock card") << "stock_card" << QStringList{file} << ""
@@ -75,7 +76,7 @@ class file_drop_test : public QObject {
         QTest::newRow("onto the guide") << "inst_text" << QStringList{file} << "main.xlsx"
                                         << "";
         QTest::newRow("several files: the first")
-            << "stock_card" << QStringList{"file://{in}/second.xlsx", file} << ""
+            << "stock_card" << QStringList{"{in}/second.xlsx", file} << ""
             << "second.xlsx";
     }
 
@@ -117,10 +118,10 @@ class file_drop_test : public QObject {
     // Each row: the data dragged; none of it is taken, and nothing is highlighted.
     void drops_that_are_refused_data() {
         QTest::addColumn<QStringList>("dragged");
-        QTest::newRow("a folder") << QStringList{"file://{in}/folder"};
+        QTest::newRow("a folder") << QStringList{"{in}/folder"};
         QTest::newRow("a folder first, then a file")
-            << QStringList{"file://{in}/folder", "file://{in}/main.xlsx"};
-        QTest::newRow("a file that is not there") << QStringList{"file://{in}/gone.xlsx"};
+            << QStringList{"{in}/folder", "{in}/main.xlsx"};
+        QTest::newRow("a file that is not there") << QStringList{"{in}/gone.xlsx"};
         QTest::newRow("a web address") << QStringList{"https://example.com/main.xlsx"};
         QTest::newRow("a network share") << QStringList{"smb://server/share/main.xlsx"};
         QTest::newRow("no address at all") << QStringList{};
@@ -144,7 +145,7 @@ class file_drop_test : public QObject {
     // The highlight follows the pointer to the card a drop would go to, and goes when the drag
     // leaves the window.
     void the_target_card_is_highlighted() {
-        const auto data = urls({"file://" + in() + "/main.xlsx"});
+        const auto data = urls({in() + "/main.xlsx"});
         QCOMPARE(highlighted(), "");
         QDragEnterEvent enter(centre_of("stock_card"), offered, data.get(), Qt::LeftButton,
                               Qt::NoModifier);
@@ -183,7 +184,7 @@ class file_drop_test : public QObject {
         };
         app->run_btn->click();
         QTRY_VERIFY(held);
-        const auto data = urls({"file://" + in() + "/main.xlsx"});
+        const auto data = urls({in() + "/main.xlsx"});
         for (const char* target : {"main_card", "stock_card"})
             expect_refused(*data, centre_of(target));
         release.release();

@@ -286,6 +286,9 @@ class main_window_test : public QObject {
         const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(app->root->windowHandle(), Qt::Key(key), modifiers);
         QCOMPARE(clicked.count(), 1);
+        // START ANALYSIS has started a run on the worker; it ends here, with the window's
+        // events served as the user's would be, not in the window's destruction.
+        QTRY_VERIFY(!app->run_in_progress());
     }
 
     // The button with the keyboard focus has a dark ring along its edge; the others do not,
