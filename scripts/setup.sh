@@ -16,6 +16,7 @@ packages=(
   libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm patch perl xz-utils
   xvfb xdotool imagemagick
   zip unzip time dbus-daemon
+  nsis
   libisal-dev libdeflate-dev
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make test-windows`: the suites of the Windows build run under Wine in a fresh Wine prefix,
 # then the example report of the Windows build compared with the Linux build's, then the window
-# program worked in a virtual display (scripts/test-windows-window.sh). Expects both builds
-# (build/windows, build/release). Prints the time of each step.
+# program worked in a virtual display (scripts/test-windows-window.sh), then the installer
+# (scripts/test-windows-installer.sh). Expects both builds (build/windows, build/release).
+# Prints the time of each step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/step-timer.sh
@@ -30,3 +31,7 @@ end "example report: Windows build against Linux build"
 begin "the window under Wine in Xvfb"
 bash scripts/test-windows-window.sh
 end "the window under Wine in Xvfb"
+
+begin "installer under Wine"
+bash scripts/test-windows-installer.sh
+end "installer under Wine"
