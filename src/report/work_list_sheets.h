@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "analysis/part_entries.h"
+#include "analysis/work_lists.h"
+#include "xlsx_writer/workbook_writer.h"
+
+namespace yov {
+
+// What the report's work-list sheets hold, whatever writer stores them: "Moves", one line per
+// box carried from its pallet to the pallet where its set is gathered, and "From stock", one
+// line per box fetched from the stock pile. Each exists only when it has a line; both are
+// unfilled, with their header rows bold, frozen and under an autofilter, like PalletView's.
+inline constexpr std::string_view kMovesSheetName = "Moves";
+inline constexpr std::array<std::string_view, 4> kMovesHeaders = {"From pallet", "Artikelnr",
+                                                                  "RMABox", "To pallet"};
+inline constexpr std::string_view kFromStockSheetName = "From stock";
+inline constexpr std::array<std::string_view, 4> kFromStockHeaders = {"Location", "Artikelnr",
+                                                                      "RMABox", "To pallet"};
+
+enum class WorkList { moves, from_stock };
+
+// The lines in the order their sheet shows them, stable. Moves: by the from pallet, then the
+// to pallet (both in report order, a missing target last), the article text, the box's sort
+// number. From stock: by the location text (an empty or blank location last), then the article
+// text, the box's sort number. Throws Error for a line that names no entry or pallet of entries.
+std::vector<WorkLists::Line> sorted_lines(const PartEntries& entries,
+                                          const std::vector<WorkLists::Line>& lines, WorkList list);
+
+// The cells of a line: the pallets with their kinds as PalletView writes them, the empty pallet
+// as the text "(no pallet)" and a missing target as an empty cell; the location, article and box
+// as texts, a blank location as an empty cell. The texts are the entries'.
+std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const WorkLists::Line& line,
+                                         WorkList list);
+
+// One work-list sheet of lines: sorted, measured for its column widths and text bytes, its rows
+// given to the sheet writer. Refers to entries, which must outlive it.
+class WorkListSheet {
+  public:
+    WorkListSheet(const PartEntries& entries, const std::vector<WorkLists::Line>& lines,
+                  WorkList list);
+    ~WorkListSheet();
+
+    const WorkbookSheet& sheet() const { return sheet_; }
+
+  private:
+    std::vector<WorkLists::Line> lines_;
+    std::unique_ptr<SheetRows> cells_;
+    WorkbookSheet sheet_;
+};
+
+}  // namespace yov
