@@ -13,6 +13,7 @@
 #include "article_groups.h"
 #include "buckets.h"
 #include "stock_boxes.h"
+#include "work_list_plan.h"
 #include "workbook/error.h"
 #include "workbook/text_form.h"
 
@@ -113,15 +114,17 @@ struct EntryStores {
     TextList locations;
 };
 
-// Set matching, article by article; appends the entries to out.
+// Set matching, article by article; appends the entries to out, and the work lists' lines to
+// work_lists unless it is null.
 class ArticleMatcher {
   public:
     ArticleMatcher(const ArticleGroups& groups, const StockBoxes& stock, EntryStores& stores,
-                   std::vector<PartEntries::Ids>& out)
+                   std::vector<PartEntries::Ids>& out, WorkLists* work_lists)
         : groups_(groups),
           stock_(stock),
           stores_(stores),
           out_(out),
+          work_lists_(work_lists),
           other_form_(groups.pallet_count(), kNone),
           local_pallet_(groups.pallet_count(), kNone),
           local_label_(groups.labels.size(), kNone) {}
@@ -365,12 +368,15 @@ class ArticleMatcher {
         std::size_t min_unused = kNoBucket;
         for (std::size_t box = 0; box < box_count(); ++box)
             min_unused = std::min(min_unused, pool_.size(box));
+        const auto first_split = static_cast<std::uint32_t>(out_.size());
         for (std::size_t set = 0; set < min_unused; ++set) {
             for (std::size_t box = 0; box < box_count(); ++box) {
                 const KeyedRow& row = *box_rows_[pool_.at(box, set)];
                 emit(pallet_of(row), row.box, StatusValue::COMPLETE_SET_SPLIT_PALLETS);
             }
         }
+        if (work_lists_ && min_unused > 0)
+            plan_split_sets(min_unused, first_split);
         for (std::size_t box = 0; box < box_count(); ++box) {
             for (std::size_t left = min_unused; left < pool_.size(box); ++left) {
                 const KeyedRow& row = *box_rows_[pool_.at(box, left)];
@@ -379,9 +385,38 @@ class ArticleMatcher {
         }
     }
 
+    // Set s of the sets across pallets took for box b the s-th row of box b's pool.
+    void plan_split_sets(std::size_t sets, std::uint32_t first_entry) {
+        plan_rows_.resize(box_count() * sets);
+        for (std::size_t box = 0; box < box_count(); ++box) {
+            for (std::size_t set = 0; set < sets; ++set)
+                plan_rows_[box * sets + set] = walked_of_[pool_.at(box, set)];
+        }
+        planner_.gather_split_sets(plan_walk(), {box_count(), sets, first_entry, plan_rows_},
+                                   work_lists_->moves);
+    }
+
+    const std::vector<PlanPallet>& plan_walk() {
+        plan_walk_.clear();
+        for (const WalkedPallet& pallet : walk_) {
+            plan_walk_.push_back(
+                {pallet.shown, is_empty_pallet(CellView(groups_.first_pallet_cells[pallet.id]))});
+        }
+        return plan_walk_;
+    }
+
     // The stock pile holds every box the inventory lacks.
     void emit_completable(const std::vector<std::size_t>& missing,
                           const std::vector<const StockEntry*>& in_stock) {
+        // The walk meets the rows in the order they are reported, so it gives their pallets the
+        // same values as the entries.
+        if (work_lists_) {
+            walk_pallets();
+            planner_.gather_with_stock(
+                plan_walk(),
+                {box_start_, walked_of_, static_cast<std::uint32_t>(out_.size()), missing.size()},
+                work_lists_->moves, work_lists_->from_stock);
+        }
         for (std::size_t k = 0; k < box_count(); ++k) {
             for (std::size_t i = box_start_[k]; i < box_start_[k + 1]; ++i) {
                 const KeyedRow& row = *box_rows_[i];
@@ -412,6 +447,7 @@ class ArticleMatcher {
     const StockBoxes& stock_;
     EntryStores& stores_;
     std::vector<PartEntries::Ids>& out_;
+    WorkLists* work_lists_;
     std::vector<std::uint32_t> other_form_;  // by pallet id: its other form among the stores
     std::uint32_t stock_pallet_ = kNone;
 
@@ -437,6 +473,9 @@ class ArticleMatcher {
     std::vector<std::uint32_t> local_label_;  // by box id: its place in label_ids_, or kNone
     std::vector<std::uint32_t> label_ids_;    // box ids in order of first appearance
     std::vector<std::size_t> label_of_;
+    WorkListPlanner planner_;
+    std::vector<PlanPallet> plan_walk_;
+    std::vector<std::uint32_t> plan_rows_;  // see SplitSets::pallet_of_row
 };
 
 }  // namespace
@@ -452,9 +491,11 @@ PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
     return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
 }
 
-PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
-                          const ColumnMap& column_map, Progress& progress,
-                          std::vector<SkippedRow>& skipped_rows) {
+namespace {
+
+PartEntries match_articles(const Table& main_table, const StockData& stock_data,
+                           const ColumnMap& column_map, Progress& progress,
+                           std::vector<SkippedRow>& skipped_rows, WorkLists* work_lists) {
     const MatchColumns columns{column_of(main_table, column_map, "pallet"),
                                column_of(main_table, column_map, "artikelnr"),
                                column_of(main_table, column_map, "rma_box")};
@@ -468,7 +509,14 @@ PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
     // Every row gives at most one entry and every stock box at most one box to fetch, so the
     // vector never grows: growing would hold the entries twice for a moment.
     entries.reserve(main_table.row_count() + stock_data.size());
-    ArticleMatcher matcher(groups, stock, stores, entries);
+    if (work_lists) {
+        // At most one line per row and per stock box: reserved room that is never written
+        // costs no memory, and the lines never move.
+        *work_lists = {};
+        work_lists->moves.reserve(main_table.row_count());
+        work_lists->from_stock.reserve(stock_data.size());
+    }
+    ArticleMatcher matcher(groups, stock, stores, entries, work_lists);
     SkippedRows skipped(main_table, columns, skipped_rows);
     std::vector<BoxedRow> rows;
     constexpr std::size_t kArticlesPerProgress = 1024;
@@ -498,11 +546,18 @@ PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
             std::move(stores.locations)};
 }
 
+}  // namespace
+
+PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
+                          const ColumnMap& column_map, Progress& progress,
+                          std::vector<SkippedRow>& skipped_rows) {
+    return match_articles(main_table, stock_data, column_map, progress, skipped_rows, nullptr);
+}
+
 PartEntries analyze_parts(const Table& main_table, const StockData& stock_data,
                           const ColumnMap& column_map, Progress& progress,
                           std::vector<SkippedRow>& skipped_rows, WorkLists& work_lists) {
-    work_lists = {};
-    return analyze_parts(main_table, stock_data, column_map, progress, skipped_rows);
+    return match_articles(main_table, stock_data, column_map, progress, skipped_rows, &work_lists);
 }
 
 }  // namespace yov

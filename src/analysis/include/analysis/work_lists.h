@@ -17,9 +17,12 @@ struct WorkLists {
         std::uint32_t target;  // the pallet id of the pallet it goes to; kNoTarget for none
     };
 
-    // Boxes carried between pallets, article by article in production order.
+    // Boxes carried between pallets, article by article in production order; within an article
+    // box by box, and the boxes of one box by their pallet's place in set matching's pallet walk,
+    // then in sheet order.
     std::vector<Line> moves;
-    // Boxes fetched from the stock pile, article by article in production order.
+    // Boxes fetched from the stock pile, article by article in production order, within an
+    // article box by box.
     std::vector<Line> from_stock;
 
     bool empty() const { return moves.empty() && from_stock.empty(); }
