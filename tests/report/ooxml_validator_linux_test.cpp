@@ -90,7 +90,9 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
     reports.push_back(test::report_of_inventory(YOV_SOURCE_DIR "/examples/inventory.xlsx",
                                                 YOV_SOURCE_DIR "/examples/stock_pile.xlsx",
                                                 dir.path() / "example"));
-    // Rows that set matching leaves out, listed on their own sheet.
+    EXPECT_EQ(test::inspect_xlsx(reports.back()).sheets,
+              (std::vector<std::string>{"PalletView", "Skipped rows", "Moves", "From stock"}));
+    // Rows that set matching leaves out, listed on their own sheet, and a split set's move.
     test::write_bytes(dir.file("skipping.csv"),
                       "Pallet;Artikelnr;RMA Box;Menge\r\n"
                       "P1;10-2001;1/3;1\r\n"
@@ -103,7 +105,7 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
     reports.push_back(
         test::report_of_inventory(dir.file("skipping.csv"), "", dir.path() / "skipping"));
     EXPECT_EQ(test::inspect_xlsx(reports.back()).sheets,
-              (std::vector<std::string>{"PalletView", "Skipped rows"}));
+              (std::vector<std::string>{"PalletView", "Skipped rows", "Moves"}));
     // Every sheet a report can have: PalletView, Skipped rows, Moves and From stock.
     const test::FourSheetReport four = test::four_sheet_report();
     std::ostringstream out, err;
