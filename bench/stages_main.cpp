@@ -1,7 +1,9 @@
 // yov-bench-stages: runs the stages of one analysis run in order, as the run driver calls them,
 // and prints the wall time and memory of each. The kernel's peak count is restarted at every
 // stage, so a peak taken from outside (/usr/bin/time) is that of the last stage only; the
-// "total" line gives the peak of the whole run.
+// "total" line gives the peak of the whole run. The counts after the figures include the work
+// lists' lines beside the boxes a plan that gathers every split set on its first box's pallet
+// would carry.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "analysis/part_entries.h"
+#include "analysis/rma_box.h"
 #include "analysis/set_matching.h"
 #include "process_memory.h"
 #include "report/pallet_report.h"
@@ -74,6 +77,23 @@ void print_count(const char* name, std::size_t value) {
     std::printf("count %s %zu\n", name, value);
 }
 
+// The boxes carried when every set across pallets is gathered on the pallet of its first box:
+// set matching gives such a set's entries together, from box 1/N to N/N.
+std::size_t first_pallet_moves(const yov::PartEntries& entries) {
+    std::size_t carried = 0;
+    std::size_t set_start = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const yov::part_entry entry = entries[i];
+        if (entry.Status != yov::StatusValue::COMPLETE_SET_SPLIT_PALLETS)
+            continue;
+        if (yov::extract_rma_number(entry.RMABox) == 1)
+            set_start = i;
+        else if (entry.Pallet != entries[set_start].Pallet)
+            ++carried;
+    }
+    return carried;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,9 +139,10 @@ int main(int argc, char** argv) {
             });
         }
         std::vector<yov::SkippedRow> skipped_rows;
+        yov::WorkLists work_lists;
         const yov::PartEntries entries = clock.run("analyze", [&] {
             return yov::analyze_parts(main_table, stock_data, column_map, yov::no_progress(),
-                                      skipped_rows);
+                                      skipped_rows, work_lists);
         });
         std::ostringstream trace;
         const std::optional<std::string> report = clock.run("report", [&] {
@@ -131,15 +152,28 @@ int main(int argc, char** argv) {
         std::printf("%-14s %9.3f %9.1f\n", "total", clock.total(), clock.peak());
 
         std::size_t report_rows = 0;
+        std::size_t yellow_boxes = 0;
         for (const yov::part_entry& entry : entries) {
             if (entry.Status != yov::StatusValue::NEEDED_FROM_STOCK)
                 ++report_rows;
+            if (entry.Status == yov::StatusValue::COMPLETE_SET_SPLIT_PALLETS)
+                ++yellow_boxes;
         }
         print_count("main_rows", main_table.row_count());
         print_count("stock_rows", stock_table.row_count());
         print_count("entries", entries.size());
         print_count("report_rows", report_rows);
         print_count("skipped_rows", skipped_rows.size());
+        print_count("yellow_boxes", yellow_boxes);
+        print_count("moves", work_lists.moves.size());
+        print_count("split_set_moves",
+                    static_cast<std::size_t>(std::count_if(
+                        work_lists.moves.begin(), work_lists.moves.end(), [&](const auto& line) {
+                            return entries.ids(line.entry).status ==
+                                   yov::StatusValue::COMPLETE_SET_SPLIT_PALLETS;
+                        })));
+        print_count("from_stock", work_lists.from_stock.size());
+        print_count("first_pallet_moves", first_pallet_moves(entries));
         if (!report) {
             std::cerr << diagnostics.str() << trace.str();
             std::cerr << "yov-bench-stages: no report was written\n";

@@ -1,7 +1,7 @@
-// Tables of arbitrary cells through column detection, the stock pile index, set matching and
-// the report rows. No table content may make analysis or the report fail; the entries and rows
-// must keep the rules that later stages build on. Some inputs also write the report workbook
-// and read it back.
+// Tables of arbitrary cells through column detection, the stock pile index, set matching with
+// its work lists and the report rows. No table content may make analysis or the report fail; the
+// entries and rows must keep the rules that later stages build on. Some inputs also write the
+// report workbook and read it back.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -254,6 +255,48 @@ void check_skipped(const std::vector<yov::SkippedRow>& skipped, const yov::PartE
     }
 }
 
+// Each carried box is an entry of a set split over pallets or completed from stock, carried once,
+// to another pallet of its article; each box from stock is a NEEDED_FROM_STOCK entry, all of them
+// in order, going to a pallet of its article or to none.
+void check_work_lists(const yov::WorkLists& lists, const yov::PartEntries& entries) {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> article_pallets;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        article_pallets.emplace(entries.ids(i).article, entries.ids(i).pallet);
+    const auto article_has = [&](std::uint32_t entry, std::uint32_t target) {
+        return article_pallets.contains({entries.ids(entry).article, target});
+    };
+    std::vector<bool> carried(entries.size(), false);
+    std::uint32_t article = 0;
+    for (const yov::WorkLists::Line& line : lists.moves) {
+        require(line.entry < entries.size(), "a move names an entry");
+        const yov::StatusValue status = entries.ids(line.entry).status;
+        require(status == yov::StatusValue::COMPLETE_SET_SPLIT_PALLETS ||
+                    status == yov::StatusValue::COMPLETABLE_WITH_STOCK,
+                "only yellow and orange boxes are carried");
+        require(!carried[line.entry], "a box is carried once");
+        carried[line.entry] = true;
+        require(entries.ids(line.entry).article >= article, "moves in article order");
+        article = entries.ids(line.entry).article;
+        require(line.target < entries.pallet_count() && article_has(line.entry, line.target),
+                "a box is carried to a pallet of its article");
+        require(entries.pallet(line.target) != entries[line.entry].Pallet,
+                "a box is carried to another pallet");
+    }
+    std::size_t next = 0;
+    for (const yov::WorkLists::Line& line : lists.from_stock) {
+        while (next < entries.size() &&
+               entries.ids(next).status != yov::StatusValue::NEEDED_FROM_STOCK)
+            ++next;
+        require(line.entry == next, "every box from stock, in order");
+        require(line.target == yov::WorkLists::kNoTarget || article_has(line.entry, line.target),
+                "a box from stock goes to a pallet of its article");
+        ++next;
+    }
+    while (next < entries.size() && entries.ids(next).status != yov::StatusValue::NEEDED_FROM_STOCK)
+        ++next;
+    require(next == entries.size(), "every box from stock is fetched");
+}
+
 int pallet_rank(const yov::CellValue& v) {
     switch (v.kind()) {
         case yov::CellValue::Kind::number:
@@ -420,9 +463,12 @@ void run(FuzzedDataProvider& in) {
     }
 
     std::vector<yov::SkippedRow> skipped;
-    const auto entries = yov::analyze_parts(main_table, stock, map, yov::no_progress(), skipped);
+    yov::WorkLists work_lists;
+    const auto entries =
+        yov::analyze_parts(main_table, stock, map, yov::no_progress(), skipped, work_lists);
     check_entries(entries, main_table);
     check_skipped(skipped, entries, main_table);
+    check_work_lists(work_lists, entries);
     const yov::ReportRows rows(entries);
     check_rows(rows, entries);
     if (!entries.empty() && in.ConsumeIntegralInRange(0, 31) == 0) {

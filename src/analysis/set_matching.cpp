@@ -127,7 +127,8 @@ class ArticleMatcher {
           work_lists_(work_lists),
           other_form_(groups.pallet_count(), kNone),
           local_pallet_(groups.pallet_count(), kNone),
-          local_label_(groups.labels.size(), kNone) {}
+          local_label_(groups.labels.size(), kNone),
+          empty_pallet_(empty_pallet_id(groups)) {}
 
     // The entries of group g whose valid boxes are the given rows, in sheet order.
     void match(std::size_t g, const std::vector<BoxedRow>& rows) {
@@ -170,6 +171,15 @@ class ArticleMatcher {
             stores_.pallets.push_back(groups_.pallet_cell(row).value());
         }
         return other;
+    }
+
+    // Every cell that shows nothing has the one pallet id whose first cell is the empty cell.
+    static std::uint32_t empty_pallet_id(const ArticleGroups& groups) {
+        const auto& cells = groups.first_pallet_cells;
+        const auto empty = std::find_if(cells.begin(), cells.end(), [](const CellValue& cell) {
+            return cell.kind() == CellValue::Kind::empty;
+        });
+        return empty == cells.end() ? kNone : static_cast<std::uint32_t>(empty - cells.begin());
     }
 
     std::uint32_t stock_pallet() {
@@ -399,8 +409,7 @@ class ArticleMatcher {
     const std::vector<PlanPallet>& plan_walk() {
         plan_walk_.clear();
         for (const WalkedPallet& pallet : walk_) {
-            plan_walk_.push_back(
-                {pallet.shown, is_empty_pallet(CellView(groups_.first_pallet_cells[pallet.id]))});
+            plan_walk_.push_back({pallet.shown, pallet.id == empty_pallet_});
         }
         return plan_walk_;
     }
@@ -473,6 +482,7 @@ class ArticleMatcher {
     std::vector<std::uint32_t> local_label_;  // by box id: its place in label_ids_, or kNone
     std::vector<std::uint32_t> label_ids_;    // box ids in order of first appearance
     std::vector<std::size_t> label_of_;
+    const std::uint32_t empty_pallet_;  // the pallet id of the empty pallet, or kNone
     WorkListPlanner planner_;
     std::vector<PlanPallet> plan_walk_;
     std::vector<std::uint32_t> plan_rows_;  // see SplitSets::pallet_of_row

@@ -24,8 +24,33 @@ void WorkListPlanner::gather_split_sets(std::span<const PlanPallet> walk, const 
                                         std::vector<WorkLists::Line>& moves) {
     if (sets.sets == 0 || sets.boxes == 0)
         return;
+    if (sets.sets == 1) {
+        gather_one_set(walk, sets, moves);
+        return;
+    }
     choose_targets(walk, sets);
     assign_rows(walk, sets, moves);
+}
+
+// Most articles split over pallets have one such set, and a pallet's gain for it is simply the
+// number of its rows; this spares them the heap and the sorts.
+void WorkListPlanner::gather_one_set(std::span<const PlanPallet> walk, const SplitSets& sets,
+                                     std::vector<WorkLists::Line>& moves) {
+    gain_.assign(walk.size(), 0);
+    for (const std::uint32_t p : sets.pallet_of_row)
+        ++gain_[p];
+    Gain best{0, 0};
+    for (std::size_t p = 0; p < walk.size(); ++p) {
+        const Gain here{gain_[p], static_cast<std::uint32_t>(p)};
+        if (yields_to(walk, best, here))
+            best = here;
+    }
+    for (std::size_t b = 0; b < sets.boxes; ++b) {
+        if (sets.pallet_of_row[b] != best.pallet) {
+            moves.push_back(
+                {static_cast<std::uint32_t>(sets.first_entry + b), walk[best.pallet].shown});
+        }
+    }
 }
 
 // Each set goes to the pallet that keeps the most of its rows. A pallet's gain for its next set

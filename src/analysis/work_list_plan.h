@@ -62,6 +62,8 @@ class WorkListPlanner {
         std::uint32_t pallet;  // its place in the walk
     };
 
+    void gather_one_set(std::span<const PlanPallet> walk, const SplitSets& sets,
+                        std::vector<WorkLists::Line>& moves);
     void choose_targets(std::span<const PlanPallet> walk, const SplitSets& sets);
     void assign_rows(std::span<const PlanPallet> walk, const SplitSets& sets,
                      std::vector<WorkLists::Line>& moves);

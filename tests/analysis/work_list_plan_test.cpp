@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/rma_box.h"
 #include "analysis/set_matching.h"
 
 namespace yov {
@@ -266,6 +267,33 @@ TEST(WorkListPlan, ListsStartEmptyOnEveryRun) {
     empty.headers = {"RMA", "Pallet", "Artikelnr"};
     analyze_parts(empty, {}, kColumns, no_progress(), skipped, p.lists);
     EXPECT_TRUE(p.lists.empty());
+}
+
+// Pallet p holds every box but box p + 1 (P0 lacks 1/20, P1 lacks 2/20, ...): the walk meets
+// P1 to P19 first, each takes one set, and P0's boxes go each to the one pallet that lacks it.
+TEST(WorkListPlan, PalletsEachLackingOneBoxKeepTheirSets) {
+    constexpr int kBoxes = 20;
+    std::vector<std::string> pallets;
+    std::vector<std::string> labels;
+    for (int p = 0; p < kBoxes; ++p) {
+        for (int box = 1; box <= kBoxes; ++box) {
+            if (box != p + 1) {
+                pallets.push_back("P" + std::to_string(p));
+                labels.push_back(canonical_box(box, kBoxes));
+            }
+        }
+    }
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        rows.push_back({pallets[i], "X", labels[i]});
+    const Planned p = plan(rows, {});
+    std::vector<std::string> expected;
+    for (int box = 2; box <= kBoxes; ++box) {
+        expected.push_back("P0 X " + canonical_box(box, kBoxes) + " -> P" +
+                           std::to_string(box - 1));
+    }
+    EXPECT_EQ(describe(p.entries, p.lists.moves), expected);
+    expect_lines_name_their_entries(p);
 }
 
 // The fewest rows carried when the rows of box b are split in any way into the sets (set s
