@@ -9,6 +9,7 @@
 #include "part_progress.h"
 #include "report_file.h"
 #include "report_rows.h"
+#include "work_list_sheets.h"
 #include "workbook/error.h"
 #include "workbook/utf8_path.h"
 
@@ -98,17 +99,18 @@ std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for
         // report row and one per skipped row and work list line, at most what is assumed here
         // before the rows are known, so the bar never runs backwards.
         const std::uint64_t building = all_parts_for_print.size();
-        const std::uint64_t lines = work_lists.moves.size() + work_lists.from_stock.size();
-        PartProgress build_progress(progress, 0,
-                                    building + 2 * building + skipped_rows.size() + lines);
+        // The work lists' sheets are sorted and measured on a thread of their own meanwhile.
+        WorkListSheets work_list_sheets(all_parts_for_print, work_lists);
+        PartProgress build_progress(
+            progress, 0, building + 2 * building + skipped_rows.size() + work_list_sheets.lines());
         const ReportRows rows(all_parts_for_print, skipped_rows, build_progress);
         if (rows.empty()) {
             throw Error("no report rows: every entry is a box needed from stock");
         }
         stage = "write workbook";
         const std::filesystem::path path = write_report_file(
-            rows, work_lists, path_from_utf8(output_path) / report_file_name(local_now()), progress,
-            building);
+            rows, work_list_sheets, path_from_utf8(output_path) / report_file_name(local_now()),
+            progress, building);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << color_summary(rows) << "\n";
         if (!skipped_rows.empty()) {

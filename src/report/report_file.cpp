@@ -143,10 +143,12 @@ bool move_without_replacing(const fs::path& from, const fs::path& to) {
 
 fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_path,
                            Progress& progress, std::uint64_t done_before) {
-    return write_report_file(rows, WorkLists(), preferred_path, progress, done_before);
+    const WorkLists none;
+    WorkListSheets no_sheets(rows.entries(), none);
+    return write_report_file(rows, no_sheets, preferred_path, progress, done_before);
 }
 
-fs::path write_report_file(const ReportRows& rows, const WorkLists& work_lists,
+fs::path write_report_file(const ReportRows& rows, WorkListSheets& work_lists,
                            const fs::path& preferred_path, Progress& progress,
                            std::uint64_t done_before) {
     std::error_code error;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "analysis/work_lists.h"
 #include "report_rows.h"
+#include "work_list_sheets.h"
 #include "workbook/progress.h"
 
 namespace yov {
@@ -18,8 +18,8 @@ namespace yov {
 std::filesystem::path write_report_file(const ReportRows& rows,
                                         const std::filesystem::path& preferred_path,
                                         Progress& progress, std::uint64_t done_before = 0);
-// The same, with the sheets of the work lists.
-std::filesystem::path write_report_file(const ReportRows& rows, const WorkLists& work_lists,
+// The same, with the sheets of the work lists, as built beside the rows.
+std::filesystem::path write_report_file(const ReportRows& rows, WorkListSheets& work_lists,
                                         const std::filesystem::path& preferred_path,
                                         Progress& progress, std::uint64_t done_before = 0);
 

@@ -1,16 +1,11 @@
 #include "report_writer.h"
 
 #include <array>
-#include <exception>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "pallet_view_sheet.h"
 #include "part_progress.h"
 #include "skipped_rows_sheet.h"
-#include "work_list_sheets.h"
 #include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
@@ -70,63 +65,27 @@ void write_report_workbook(const ReportRows& rows, const std::filesystem::path& 
 void write_report_workbook(const ReportRows& rows, const WorkLists& work_lists,
                            const std::filesystem::path& path, Progress& progress,
                            std::uint64_t done_before) {
+    WorkListSheets sheets(rows.entries(), work_lists);
+    write_report_workbook(rows, sheets, path, progress, done_before);
+}
+
+void write_report_workbook(const ReportRows& rows, WorkListSheets& work_lists,
+                           const std::filesystem::path& path, Progress& progress,
+                           std::uint64_t done_before) {
     // Measuring PalletView and writing each count once per row, then the skipped rows and the
     // work lists' lines once.
     const std::uint64_t total = done_before + 2 * static_cast<std::uint64_t>(rows.size()) +
-                                rows.skipped().size() + work_lists.moves.size() +
-                                work_lists.from_stock.size();
+                                rows.skipped().size() + work_lists.lines();
     const unsigned threads = writer_threads();
-    // The work lists are sorted and measured on a thread of their own while PalletView is
-    // measured on the writer's.
-    std::optional<WorkListSheet> moves;
-    std::optional<WorkListSheet> from_stock;
-    std::exception_ptr failure;
-    const auto build_work_lists = [&] {
-        try {
-            if (!work_lists.moves.empty()) {
-                moves.emplace(rows.entries(), work_lists.moves, WorkList::moves);
-            }
-            if (!work_lists.from_stock.empty()) {
-                from_stock.emplace(rows.entries(), work_lists.from_stock, WorkList::from_stock);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    std::thread building;
-    if (!work_lists.empty()) {
-        try {
-            building = std::thread(build_work_lists);
-        } catch (const std::system_error&) {
-            build_work_lists();
-        }
-    }
-    const auto join = [&] {
-        if (building.joinable()) {
-            building.join();
-        }
-    };
-    std::optional<PalletViewSheet> pallet_view;
-    try {
-        PartProgress measuring(progress, done_before, total);
-        pallet_view.emplace(rows, measuring, threads);
-    } catch (...) {
-        join();
-        throw;
-    }
-    join();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    std::vector<WorkbookSheet> sheets = {pallet_view->sheet()};
+    PartProgress measuring(progress, done_before, total);
+    const PalletViewSheet pallet_view(rows, measuring, threads);
+    std::vector<WorkbookSheet> sheets = {pallet_view.sheet()};
     SkippedRows skipped(rows.skipped());
     if (!rows.skipped().empty()) {
         sheets.push_back(skipped_rows_sheet(rows.skipped(), skipped));
     }
-    for (const std::optional<WorkListSheet>* list : {&moves, &from_stock}) {
-        if (list->has_value()) {
-            sheets.push_back((*list)->sheet());
-        }
+    for (const WorkbookSheet& sheet : work_lists.sheets()) {
+        sheets.push_back(sheet);
     }
     PartProgress writing(progress, done_before + rows.size(), total);
     write_workbook(sheets, path, writing, threads);

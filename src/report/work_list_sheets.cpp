@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -84,14 +85,31 @@ std::vector<std::uint32_t> pallet_ranks(const PartEntries& entries,
 }
 
 // Ranks of the lines' locations in text order, blank ones last, equal texts sharing one; by
-// line.
+// line. Each distinct location is looked at once.
 std::vector<std::uint32_t> location_ranks(const PartEntries& entries,
                                           const std::vector<Line>& lines) {
-    std::vector<std::uint32_t> order(lines.size());
+    // The lines by their location id, and one line of each id with its text.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_id(lines.size());
+    for (std::uint32_t k = 0; k < lines.size(); ++k) {
+        by_id[k] = {entries.ids(lines[k].entry).location, k};
+    }
+    std::sort(by_id.begin(), by_id.end());
+    struct Location {
+        bool blank;
+        std::string_view text;
+        std::size_t first;  // its first place in by_id
+    };
+    std::vector<Location> distinct;
+    for (std::size_t i = 0; i < by_id.size(); ++i) {
+        if (i == 0 || by_id[i].first != by_id[i - 1].first) {
+            const std::string_view text = location_of(entries, lines[by_id[i].second].entry);
+            distinct.push_back({is_blank(text), is_blank(text) ? std::string_view() : text, i});
+        }
+    }
+    std::vector<std::uint32_t> order(distinct.size());
     std::iota(order.begin(), order.end(), 0u);
-    const auto key = [&](std::uint32_t k) {
-        const std::string_view location = location_of(entries, lines[k].entry);
-        return std::pair(is_blank(location), is_blank(location) ? std::string_view() : location);
+    const auto key = [&](std::uint32_t d) {
+        return std::pair(distinct[d].blank, distinct[d].text);
     };
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
@@ -101,7 +119,11 @@ std::vector<std::uint32_t> location_ranks(const PartEntries& entries,
         if (k > 0 && key(order[k - 1]) < key(order[k])) {
             ++rank;
         }
-        ranks[order[k]] = rank;
+        const std::size_t end =
+            order[k] + 1 < distinct.size() ? distinct[order[k] + 1].first : by_id.size();
+        for (std::size_t i = distinct[order[k]].first; i < end; ++i) {
+            ranks[by_id[i].second] = rank;
+        }
     }
     return ranks;
 }
@@ -133,6 +155,42 @@ std::size_t shown_width(const SheetCell& cell) {
             break;
     }
     return format_number(cell.number).size();
+}
+
+// The shown width and the sheet bytes of a cell.
+struct CellMeasure {
+    std::size_t width;
+    std::uint64_t bytes;
+};
+
+CellMeasure measure_cell(const SheetCell& cell) {
+    return {shown_width(cell), cell.kind == SheetCell::Kind::text ? cell_xml_bytes_bound(cell.text)
+                                                                  : kNumberTextBytes};
+}
+
+// The measures of the cells that one kind of id shows, each made once, when first needed: the
+// lines show the same pallets, articles and boxes again and again.
+class MeasuresById {
+  public:
+    explicit MeasuresById(std::size_t count) : measures_(count), known_(count, false) {}
+
+    template <typename CellOf>
+    const CellMeasure& at(std::uint32_t id, const CellOf& cell_of) {
+        if (!known_[id]) {
+            measures_[id] = measure_cell(cell_of(id));
+            known_[id] = true;
+        }
+        return measures_[id];
+    }
+
+  private:
+    std::vector<CellMeasure> measures_;
+    std::vector<bool> known_;
+};
+
+SheetCell location_cell(const PartEntries& entries, const Line& line) {
+    const std::string_view location = location_of(entries, line.entry);
+    return is_blank(location) ? SheetCell{} : text_cell(location);
 }
 
 // The lines' rows as the sheet writer asks for them: unfilled.
@@ -188,15 +246,12 @@ std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Lin
 
 std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const Line& line,
                                          WorkList list) {
-    const part_entry e = entries[line.entry];
+    const PartEntries::Ids& ids = entries.ids(line.entry);
     std::array<SheetCell, 4> cells;
-    if (list == WorkList::moves) {
-        cells[0] = pallet_cell(e.Pallet);
-    } else if (const std::string_view location = e.Location.value_or(""); !is_blank(location)) {
-        cells[0] = text_cell(location);
-    }
-    cells[1] = text_cell(e.Artikelnr);
-    cells[2] = text_cell(e.RMABox);
+    cells[0] = list == WorkList::moves ? pallet_cell(entries.pallet(ids.pallet))
+                                       : location_cell(entries, line);
+    cells[1] = text_cell(entries.article(ids.article));
+    cells[2] = text_cell(entries.box(ids.box));
     if (line.target != WorkLists::kNoTarget) {
         cells[3] = pallet_cell(entries.pallet(line.target));
     }
@@ -215,14 +270,24 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
     for (std::size_t col = 0; col < widths.size(); ++col) {
         widths[col] = headers[col].size();
     }
+    const auto add = [&](std::size_t col, const CellMeasure& measure) {
+        widths[col] = std::max(widths[col], measure.width);
+        sheet_.text_xml_bytes_bound += measure.bytes;
+    };
+    MeasuresById pallets(entries.pallet_count());
+    MeasuresById articles(entries.article_count());
+    MeasuresById boxes(entries.box_count());
+    const auto pallet = [&](std::uint32_t id) { return pallet_cell(entries.pallet(id)); };
+    const auto article = [&](std::uint32_t id) { return text_cell(entries.article(id)); };
+    const auto box = [&](std::uint32_t id) { return text_cell(entries.box(id)); };
     for (const Line& line : lines_) {
-        const std::array<SheetCell, 4> cells = work_line_cells(entries, line, list);
-        for (std::size_t col = 0; col < cells.size(); ++col) {
-            widths[col] = std::max(widths[col], shown_width(cells[col]));
-            sheet_.text_xml_bytes_bound += cells[col].kind == SheetCell::Kind::text
-                                               ? cell_xml_bytes_bound(cells[col].text)
-                                               : kNumberTextBytes;
-        }
+        const PartEntries::Ids& ids = entries.ids(line.entry);
+        add(0, list == WorkList::moves ? pallets.at(ids.pallet, pallet)
+                                       : measure_cell(location_cell(entries, line)));
+        add(1, articles.at(ids.article, article));
+        add(2, boxes.at(ids.box, box));
+        add(3, line.target == WorkLists::kNoTarget ? measure_cell(SheetCell{})
+                                                   : pallets.at(line.target, pallet));
     }
     for (const std::size_t width : widths) {
         sheet_.widths.push_back(
@@ -231,5 +296,55 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
 }
 
 WorkListSheet::~WorkListSheet() = default;
+
+WorkListSheets::WorkListSheets(const PartEntries& entries, const WorkLists& lists)
+    : entries_(entries), lists_(lists), lines_(lists.moves.size() + lists.from_stock.size()) {
+    if (lists.empty()) {
+        return;
+    }
+    try {
+        building_ = std::thread([this] { build(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the sheets are built when asked for.
+    }
+}
+
+WorkListSheets::~WorkListSheets() {
+    if (building_.joinable()) {
+        building_.join();
+    }
+}
+
+void WorkListSheets::build() {
+    try {
+        if (!lists_.moves.empty()) {
+            moves_.emplace(entries_, lists_.moves, WorkList::moves);
+        }
+        if (!lists_.from_stock.empty()) {
+            from_stock_.emplace(entries_, lists_.from_stock, WorkList::from_stock);
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+const std::vector<WorkbookSheet>& WorkListSheets::sheets() {
+    if (building_.joinable()) {
+        building_.join();
+    } else if (!lists_.empty() && !moves_ && !from_stock_ && !failure_) {
+        build();
+    }
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    if (sheets_.empty()) {
+        for (const std::optional<WorkListSheet>* list : {&moves_, &from_stock_}) {
+            if (list->has_value()) {
+                sheets_.push_back((*list)->sheet());
+            }
+        }
+    }
+    return sheets_;
+}
 
 }  // namespace yov

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analysis/part_entries.h"
@@ -52,6 +55,36 @@ class WorkListSheet {
     std::vector<WorkLists::Line> lines_;
     std::unique_ptr<SheetRows> cells_;
     WorkbookSheet sheet_;
+};
+
+// The sheets of both work lists, each when its list has a line, built on a thread of their own
+// from construction on, beside whatever the caller does meanwhile. Refers to entries and lists,
+// which must outlive it.
+class WorkListSheets {
+  public:
+    WorkListSheets(const PartEntries& entries, const WorkLists& lists);
+    // Waits for the thread.
+    ~WorkListSheets();
+    WorkListSheets(const WorkListSheets&) = delete;
+    WorkListSheets& operator=(const WorkListSheets&) = delete;
+
+    // The lines of both lists.
+    std::uint64_t lines() const { return lines_; }
+    // Moves' sheet, then From stock's, those that exist, once built; throws what building them
+    // threw.
+    const std::vector<WorkbookSheet>& sheets();
+
+  private:
+    void build();
+
+    const PartEntries& entries_;
+    const WorkLists& lists_;
+    std::uint64_t lines_;
+    std::optional<WorkListSheet> moves_;
+    std::optional<WorkListSheet> from_stock_;
+    std::vector<WorkbookSheet> sheets_;
+    std::exception_ptr failure_;
+    std::thread building_;
 };
 
 }  // namespace yov
