@@ -169,7 +169,7 @@ CellMeasure measure_cell(const SheetCell& cell) {
 }
 
 // The measures of the cells that one kind of id shows, each made once, when first needed: the
-// lines show the same pallets, articles and boxes again and again.
+// lines show the same pallets again and again, and a number's text takes a while to make.
 class MeasuresById {
   public:
     explicit MeasuresById(std::size_t count) : measures_(count), known_(count, false) {}
@@ -275,17 +275,13 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
         sheet_.text_xml_bytes_bound += measure.bytes;
     };
     MeasuresById pallets(entries.pallet_count());
-    MeasuresById articles(entries.article_count());
-    MeasuresById boxes(entries.box_count());
     const auto pallet = [&](std::uint32_t id) { return pallet_cell(entries.pallet(id)); };
-    const auto article = [&](std::uint32_t id) { return text_cell(entries.article(id)); };
-    const auto box = [&](std::uint32_t id) { return text_cell(entries.box(id)); };
     for (const Line& line : lines_) {
         const PartEntries::Ids& ids = entries.ids(line.entry);
         add(0, list == WorkList::moves ? pallets.at(ids.pallet, pallet)
                                        : measure_cell(location_cell(entries, line)));
-        add(1, articles.at(ids.article, article));
-        add(2, boxes.at(ids.box, box));
+        add(1, measure_cell(text_cell(entries.article(ids.article))));
+        add(2, measure_cell(text_cell(entries.box(ids.box))));
         add(3, line.target == WorkLists::kNoTarget ? measure_cell(SheetCell{})
                                                    : pallets.at(line.target, pallet));
     }
