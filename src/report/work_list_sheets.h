@@ -48,6 +48,9 @@ class WorkListSheet {
     WorkListSheet(const PartEntries& entries, const std::vector<WorkLists::Line>& lines,
                   WorkList list);
     ~WorkListSheet();
+    // Its rows refer to its own lines.
+    WorkListSheet(const WorkListSheet&) = delete;
+    WorkListSheet& operator=(const WorkListSheet&) = delete;
 
     const WorkbookSheet& sheet() const { return sheet_; }
 
