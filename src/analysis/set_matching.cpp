@@ -519,13 +519,10 @@ PartEntries match_articles(const Table& main_table, const StockData& stock_data,
     // Every row gives at most one entry and every stock box at most one box to fetch, so the
     // vector never grows: growing would hold the entries twice for a moment.
     entries.reserve(main_table.row_count() + stock_data.size());
-    if (work_lists) {
-        // At most one line per row and per stock box: reserved room that is never written
-        // costs no memory, and the lines never move.
+    // The lines grow as they come, far fewer than the rows, and are cut to size at the end: the
+    // report that follows holds its peak while they are kept.
+    if (work_lists)
         *work_lists = {};
-        work_lists->moves.reserve(main_table.row_count());
-        work_lists->from_stock.reserve(stock_data.size());
-    }
     ArticleMatcher matcher(groups, stock, stores, entries, work_lists);
     SkippedRows skipped(main_table, columns, skipped_rows);
     std::vector<BoxedRow> rows;
@@ -548,6 +545,10 @@ PartEntries match_articles(const Table& main_table, const StockData& stock_data,
     }
     report_progress(progress, groups.group_count(), groups.group_count());
     skipped.finish();
+    if (work_lists) {
+        work_lists->moves.shrink_to_fit();
+        work_lists->from_stock.shrink_to_fit();
+    }
     return {std::move(entries),
             std::move(stores.pallets),
             std::move(groups.articles).release(),

@@ -18,6 +18,21 @@ bool yields_to(std::span<const PlanPallet> walk, const Gain& a, const Gain& b) {
     return a.pallet > b.pallet;
 }
 
+// The place in the walk of the pallet with the largest count, ties as for the next set.
+std::uint32_t most_on(std::span<const PlanPallet> walk, const std::vector<std::uint32_t>& count) {
+    struct Count {
+        std::uint32_t boxes;
+        std::uint32_t pallet;
+    };
+    Count best{count[0], 0};
+    for (std::uint32_t p = 1; p < walk.size(); ++p) {
+        const Count here{count[p], p};
+        if (yields_to(walk, best, here))
+            best = here;
+    }
+    return best.pallet;
+}
+
 }  // namespace
 
 void WorkListPlanner::gather_split_sets(std::span<const PlanPallet> walk, const SplitSets& sets,
@@ -39,17 +54,10 @@ void WorkListPlanner::gather_one_set(std::span<const PlanPallet> walk, const Spl
     gain_.assign(walk.size(), 0);
     for (const std::uint32_t p : sets.pallet_of_row)
         ++gain_[p];
-    Gain best{0, 0};
-    for (std::size_t p = 0; p < walk.size(); ++p) {
-        const Gain here{gain_[p], static_cast<std::uint32_t>(p)};
-        if (yields_to(walk, best, here))
-            best = here;
-    }
+    const std::uint32_t best = most_on(walk, gain_);
     for (std::size_t b = 0; b < sets.boxes; ++b) {
-        if (sets.pallet_of_row[b] != best.pallet) {
-            moves.push_back(
-                {static_cast<std::uint32_t>(sets.first_entry + b), walk[best.pallet].shown});
-        }
+        if (sets.pallet_of_row[b] != best)
+            moves.push_back({static_cast<std::uint32_t>(sets.first_entry + b), walk[best].shown});
     }
 }
 
@@ -121,14 +129,15 @@ void WorkListPlanner::assign_rows(std::span<const PlanPallet> walk, const SplitS
         const std::size_t begin = b * m;
         const std::size_t end = begin + m;
         const auto pallet_at = [&](std::size_t i) { return sets.pallet_of_row[by_box_[i]]; };
-        // The rows of one pallet stand together; calls stay(i, run_end) for each such run.
-        const auto each_run = [&](auto stay) {
+        // The rows of one pallet stand together; calls visit(pallet, first, end, staying) for
+        // each such run.
+        const auto each_run = [&](auto visit) {
             for (std::size_t i = begin; i < end;) {
                 const std::uint32_t p = pallet_at(i);
                 std::size_t run_end = i + 1;
                 while (run_end < end && pallet_at(run_end) == p)
                     ++run_end;
-                stay(p, i, run_end, std::min<std::size_t>(run_end - i, taken_[p]));
+                visit(p, i, run_end, std::min<std::size_t>(run_end - i, taken_[p]));
                 i = run_end;
             }
         };
@@ -169,13 +178,7 @@ void WorkListPlanner::gather_with_stock(std::span<const PlanPallet> walk, const 
                 }
             }
         }
-        std::size_t best = 0;
-        for (std::size_t p = 1; p < walk.size(); ++p) {
-            if (distinct_[p] > distinct_[best] ||
-                (distinct_[p] == distinct_[best] && walk[best].empty && !walk[p].empty)) {
-                best = p;
-            }
-        }
+        const std::uint32_t best = most_on(walk, distinct_);
         target = walk[best].shown;
         for (std::size_t k = 0; k < boxes; ++k) {
             const auto first =

@@ -78,9 +78,9 @@ class WorkListPlanner {
     Buckets sets_of_pallet_;             // the sets each pallet took, in the order taken
     std::vector<std::uint32_t> by_box_;  // rows box by box, then by walk place, then sheet order
     std::vector<std::size_t> next_of_box_;
-    std::vector<bool> filled_;           // by set: holds the box at hand by a staying row
-    std::vector<std::size_t> last_box_;  // by pallet, while counting distinct boxes
-    std::vector<std::size_t> distinct_;  // by pallet: the distinct boxes it holds
+    std::vector<bool> filled_;             // by set: holds the box at hand by a staying row
+    std::vector<std::size_t> last_box_;    // by pallet, while counting distinct boxes
+    std::vector<std::uint32_t> distinct_;  // by pallet: the distinct boxes it holds
 };
 
 }  // namespace yov

@@ -278,7 +278,7 @@ TEST(WorkListPlan, PalletsEachLackingOneBoxKeepTheirSets) {
     for (int p = 0; p < kBoxes; ++p) {
         for (int box = 1; box <= kBoxes; ++box) {
             if (box != p + 1) {
-                pallets.push_back("P" + std::to_string(p));
+                pallets.push_back(std::string("P").append(std::to_string(p)));
                 labels.push_back(canonical_box(box, kBoxes));
             }
         }
