@@ -100,7 +100,7 @@ std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for
         // before the rows are known, so the bar never runs backwards.
         const std::uint64_t building = all_parts_for_print.size();
         // The work lists' sheets are sorted and measured on a thread of their own meanwhile.
-        WorkListSheets work_list_sheets(all_parts_for_print, work_lists);
+        WorkListSheets work_list_sheets(all_parts_for_print, work_lists, progress);
         PartProgress build_progress(
             progress, 0, building + 2 * building + skipped_rows.size() + work_list_sheets.lines());
         const ReportRows rows(all_parts_for_print, skipped_rows, build_progress);

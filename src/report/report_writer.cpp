@@ -65,7 +65,7 @@ void write_report_workbook(const ReportRows& rows, const std::filesystem::path& 
 void write_report_workbook(const ReportRows& rows, const WorkLists& work_lists,
                            const std::filesystem::path& path, Progress& progress,
                            std::uint64_t done_before) {
-    WorkListSheets sheets(rows.entries(), work_lists);
+    WorkListSheets sheets(rows.entries(), work_lists, progress);
     write_report_workbook(rows, sheets, path, progress, done_before);
 }
 

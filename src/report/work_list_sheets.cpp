@@ -24,6 +24,8 @@ constexpr std::size_t kColumnMargin = 2;
 constexpr std::string_view kDateTimeShown = "yyyy-mm-dd hh:mm:ss";
 // The longest text form of a number, a date-time or a boolean cell.
 constexpr std::uint64_t kNumberTextBytes = 32;
+// Lines measured between two looks for a stop: a millisecond or so.
+constexpr std::size_t kLinesPerStopCheck = 16384;
 // Past every pallet's rank: a line without a target.
 constexpr std::uint32_t kLastRank = 0xffffffffu;
 
@@ -216,11 +218,12 @@ class LineRows final : public SheetRows {
 }  // namespace
 
 std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Line>& lines,
-                               WorkList list) {
+                               WorkList list, const Progress& progress) {
     check_lines(entries, lines);
     // By pallet id for the moves, by line for the stock boxes.
     const std::vector<std::uint32_t> ranks =
         list == WorkList::moves ? pallet_ranks(entries, lines) : location_ranks(entries, lines);
+    check_stop(progress);
     std::vector<LineKey> keys;
     keys.reserve(lines.size());
     for (std::uint32_t k = 0; k < lines.size(); ++k) {
@@ -236,6 +239,7 @@ std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Lin
         keys.push_back(key);
     }
     std::sort(keys.begin(), keys.end());
+    check_stop(progress);
     std::vector<Line> sorted;
     sorted.reserve(keys.size());
     for (const LineKey& key : keys) {
@@ -259,8 +263,8 @@ std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const Line&
 }
 
 WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>& lines,
-                             WorkList list)
-    : lines_(sorted_lines(entries, lines, list)),
+                             WorkList list, const Progress& progress)
+    : lines_(sorted_lines(entries, lines, list, progress)),
       cells_(std::make_unique<LineRows>(entries, lines_, list)) {
     const auto& headers = list == WorkList::moves ? kMovesHeaders : kFromStockHeaders;
     sheet_.name = list == WorkList::moves ? kMovesSheetName : kFromStockSheetName;
@@ -276,7 +280,11 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
     };
     MeasuresById pallets(entries.pallet_count());
     const auto pallet = [&](std::uint32_t id) { return pallet_cell(entries.pallet(id)); };
-    for (const Line& line : lines_) {
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+        if (k % kLinesPerStopCheck == 0) {
+            check_stop(progress);
+        }
+        const Line& line = lines_[k];
         const PartEntries::Ids& ids = entries.ids(line.entry);
         add(0, list == WorkList::moves ? pallets.at(ids.pallet, pallet)
                                        : measure_cell(location_cell(entries, line)));
@@ -293,8 +301,12 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
 
 WorkListSheet::~WorkListSheet() = default;
 
-WorkListSheets::WorkListSheets(const PartEntries& entries, const WorkLists& lists)
-    : entries_(entries), lists_(lists), lines_(lists.moves.size() + lists.from_stock.size()) {
+WorkListSheets::WorkListSheets(const PartEntries& entries, const WorkLists& lists,
+                               const Progress& progress)
+    : entries_(entries),
+      lists_(lists),
+      progress_(progress),
+      lines_(lists.moves.size() + lists.from_stock.size()) {
     if (lists.empty()) {
         return;
     }
@@ -314,10 +326,10 @@ WorkListSheets::~WorkListSheets() {
 void WorkListSheets::build() {
     try {
         if (!lists_.moves.empty()) {
-            moves_.emplace(entries_, lists_.moves, WorkList::moves);
+            moves_.emplace(entries_, lists_.moves, WorkList::moves, progress_);
         }
         if (!lists_.from_stock.empty()) {
-            from_stock_.emplace(entries_, lists_.from_stock, WorkList::from_stock);
+            from_stock_.emplace(entries_, lists_.from_stock, WorkList::from_stock, progress_);
         }
     } catch (...) {
         failure_ = std::current_exception();

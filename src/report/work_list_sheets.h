@@ -11,6 +11,7 @@
 
 #include "analysis/part_entries.h"
 #include "analysis/work_lists.h"
+#include "workbook/progress.h"
 #include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
@@ -31,9 +32,11 @@ enum class WorkList { moves, from_stock };
 // The lines in the order their sheet shows them, stable. Moves: by the from pallet, then the
 // to pallet (both in report order, a missing target last), the article text, the box's sort
 // number. From stock: by the location text (an empty or blank location last), then the article
-// text, the box's sort number. Throws Error for a line that names no entry or pallet of entries.
+// text, the box's sort number. Throws Error for a line that names no entry or pallet of entries,
+// Stopped when progress asks for a stop.
 std::vector<WorkLists::Line> sorted_lines(const PartEntries& entries,
-                                          const std::vector<WorkLists::Line>& lines, WorkList list);
+                                          const std::vector<WorkLists::Line>& lines, WorkList list,
+                                          const Progress& progress = no_progress());
 
 // The cells of a line: the pallets with their kinds as PalletView writes them, the empty pallet
 // as the text "(no pallet)" and a missing target as an empty cell; the location, article and box
@@ -42,11 +45,12 @@ std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const WorkL
                                          WorkList list);
 
 // One work-list sheet of lines: sorted, measured for its column widths and text bytes, its rows
-// given to the sheet writer. Refers to entries, which must outlive it.
+// given to the sheet writer. Refers to entries, which must outlive it. Throws Stopped when
+// progress asks for a stop.
 class WorkListSheet {
   public:
     WorkListSheet(const PartEntries& entries, const std::vector<WorkLists::Line>& lines,
-                  WorkList list);
+                  WorkList list, const Progress& progress = no_progress());
     ~WorkListSheet();
     // Its rows refer to its own lines.
     WorkListSheet(const WorkListSheet&) = delete;
@@ -61,11 +65,12 @@ class WorkListSheet {
 };
 
 // The sheets of both work lists, each when its list has a line, built on a thread of their own
-// from construction on, beside whatever the caller does meanwhile. Refers to entries and lists,
-// which must outlive it.
+// from construction on, beside whatever the caller does meanwhile; a stop that progress asks
+// for ends that thread too. Refers to entries, lists and progress, which must outlive it.
 class WorkListSheets {
   public:
-    WorkListSheets(const PartEntries& entries, const WorkLists& lists);
+    WorkListSheets(const PartEntries& entries, const WorkLists& lists,
+                   const Progress& progress = no_progress());
     // Waits for the thread.
     ~WorkListSheets();
     WorkListSheets(const WorkListSheets&) = delete;
@@ -82,6 +87,7 @@ class WorkListSheets {
 
     const PartEntries& entries_;
     const WorkLists& lists_;
+    const Progress& progress_;
     std::uint64_t lines_;
     std::optional<WorkListSheet> moves_;
     std::optional<WorkListSheet> from_stock_;

@@ -173,7 +173,7 @@ class RecordedProgress final : public Progress {
     std::atomic<bool> stop_{false};
 };
 
-TEST(WorkListSheets, ProgressCountsTheLinesAndAStopWhileTheyAreWrittenLeavesNothing) {
+TEST(WorkListSheets, ProgressCountsTheLinesAndAStopWhileTheyAreBuiltOrWrittenLeavesNothing) {
     std::vector<PartFields> fields;
     WorkLists lists;
     for (std::uint32_t i = 0; i < 40000; ++i) {
@@ -184,7 +184,8 @@ TEST(WorkListSheets, ProgressCountsTheLinesAndAStopWhileTheyAreWrittenLeavesNoth
     const PartEntries entries = make_entries(fields);
     // One unit per entry for the rows, one per row measured and written, one per line.
     const std::uint64_t total = 3 * entries.size() + lists.moves.size();
-    for (const std::uint64_t stop_at : {total + 1, total - lists.moves.size() / 2}) {
+    for (const std::uint64_t stop_at :
+         {total + 1, std::uint64_t{0}, total - lists.moves.size() / 2}) {
         SCOPED_TRACE(stop_at);
         test::TempDir dir;
         std::ostringstream out, err;
