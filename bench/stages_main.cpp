@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
         });
         std::ostringstream trace;
         const std::optional<std::string> report = clock.run("report", [&] {
-            return yov::create_pallet_report(entries, skipped_rows, out_dir, diagnostics, trace,
-                                             yov::no_progress());
+            return yov::create_pallet_report(entries, skipped_rows, work_lists, out_dir,
+                                             diagnostics, trace, yov::no_progress());
         });
         std::printf("%-14s %9.3f %9.1f\n", "total", clock.total(), clock.peak());
 

@@ -369,10 +369,10 @@ void check_rows(const yov::ReportRows& rows, const yov::PartEntries& entries) {
     }
 }
 
-// Writes the report, with its sheet of skipped rows, into a folder of this process, reads it
-// back and removes it.
+// Writes the report, with its sheets of skipped rows and work lists, into a folder of this
+// process, reads it back and removes it.
 void check_report_file(const yov::PartEntries& entries, const std::vector<yov::SkippedRow>& skipped,
-                       std::size_t row_count) {
+                       const yov::WorkLists& work_lists, std::size_t row_count) {
     static const std::filesystem::path folder = [] {
         auto path =
             std::filesystem::temp_directory_path() / ("fuzz-analysis-" + std::to_string(getpid()));
@@ -381,8 +381,8 @@ void check_report_file(const yov::PartEntries& entries, const std::vector<yov::S
     }();
     std::ostringstream out;
     std::ostringstream err;
-    const auto written =
-        yov::create_pallet_report(entries, skipped, folder.string(), out, err, yov::no_progress());
+    const auto written = yov::create_pallet_report(entries, skipped, work_lists, folder.string(),
+                                                   out, err, yov::no_progress());
     if (row_count == 0) {
         require(!written.has_value(), "no report without rows");
     } else {
@@ -472,7 +472,7 @@ void run(FuzzedDataProvider& in) {
     const yov::ReportRows rows(entries);
     check_rows(rows, entries);
     if (!entries.empty() && in.ConsumeIntegralInRange(0, 31) == 0) {
-        check_report_file(entries, skipped, rows.size());
+        check_report_file(entries, skipped, work_lists, rows.size());
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Opens a report with LibreOffice (headless), converts its first sheet to CSV and compares it with
-# what openpyxl reads from the same file: the row count, every text cell, and the numbers and
-# date-times as LibreOffice shows them (15 significant digits, the cell's date format).
+# Opens a report with LibreOffice (headless), converts each of its sheets to CSV and compares it
+# with what openpyxl reads from the same sheet: the sheets' names, the row count, every text
+# cell, and the numbers and date-times as LibreOffice shows them (15 significant digits, the
+# cell's date format).
 # Usage: scripts/check-report-libreoffice.sh REPORT.xlsx   (needs soffice and python3-openpyxl)
 set -euo pipefail
 
@@ -15,12 +16,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$report" "$work/report.xlsx"
 "$soffice" --headless "-env:UserInstallation=file://$work/profile" \
-    --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir "$work" \
-    "$work/report.xlsx" >"$work/soffice.log" 2>&1 || { cat "$work/soffice.log" >&2; exit 1; }
-[ -s "$work/report.csv" ] || { echo "LibreOffice wrote no CSV" >&2; cat "$work/soffice.log" >&2; exit 1; }
+    --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true,false,false,-1' \
+    --outdir "$work" "$work/report.xlsx" >"$work/soffice.log" 2>&1 ||
+    { cat "$work/soffice.log" >&2; exit 1; }
 
-python3 - "$work/report.xlsx" "$work/report.csv" <<'PY'
-import csv, datetime, sys
+# Every sheet becomes report-<sheet>.csv.
+python3 - "$work/report.xlsx" "$work" <<'PY'
+import csv, datetime, os, sys
 try:
     import openpyxl
 except ImportError:
@@ -39,20 +41,31 @@ def shown(value):
         return text.replace("E+", "E+0") if "E+" in text and len(text.split("E+")[1]) == 2 else text
     return str(value)
 
-sheet = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]
-expected = [[shown(v) for v in row] for row in sheet.iter_rows(values_only=True)]
-with open(sys.argv[2], newline="", encoding="utf-8") as f:
-    got = list(csv.reader(f))
+workbook = openpyxl.load_workbook(sys.argv[1], read_only=True)
+converted = sorted(f[len("report-"):-len(".csv")] for f in os.listdir(sys.argv[2])
+                   if f.startswith("report-") and f.endswith(".csv"))
 problems = 0
-if len(got) != len(expected):
-    print("rows: LibreOffice %d, openpyxl %d" % (len(got), len(expected)))
+if converted != sorted(workbook.sheetnames):
+    print("sheets: LibreOffice %r, openpyxl %r" % (converted, workbook.sheetnames))
     problems += 1
-for r, (a, b) in enumerate(zip(got, expected), start=1):
-    b = b + [""] * (len(a) - len(b))
-    if a != b[:len(a)]:
-        problems += 1
-        if problems <= 10:
-            print("row %d differs:\n  LibreOffice %r\n  openpyxl    %r" % (r, a, b))
-print("%d rows compared, %d differ" % (len(expected), problems))
+for name in workbook.sheetnames:
+    path = os.path.join(sys.argv[2], "report-%s.csv" % name)
+    if not os.path.exists(path):
+        continue
+    expected = [[shown(v) for v in row] for row in workbook[name].iter_rows(values_only=True)]
+    with open(path, newline="", encoding="utf-8") as f:
+        got = list(csv.reader(f))
+    differ = 0
+    if len(got) != len(expected):
+        print("%s: rows: LibreOffice %d, openpyxl %d" % (name, len(got), len(expected)))
+        differ += 1
+    for r, (a, b) in enumerate(zip(got, expected), start=1):
+        b = b + [""] * (len(a) - len(b))
+        if a != b[:len(a)]:
+            differ += 1
+            if differ <= 10:
+                print("%s: row %d differs:\n  LibreOffice %r\n  openpyxl    %r" % (name, r, a, b))
+    print("%s: %d rows compared, %d differ" % (name, len(expected), differ))
+    problems += differ
 sys.exit(1 if problems else 0)
 PY

@@ -4,10 +4,12 @@
 #   docs/window-selected.png  the same window once the sample workbooks in examples/ are chosen
 #   docs/summary.png  the summary dialog of the analysis of those workbooks
 #   docs/report.png  the report of the sample workbooks in examples/, its sheet on one page
+#   docs/moves.png  the same report's sheet Moves on one page
 # Installs the extra packages it needs (a virtual display, screen capture, the Noto text and
 # color emoji fonts, a spreadsheet program to print the report). Builds in BUILD_DIR (default
 # build/release) with JOBS parallel jobs. `scripts/screenshots.sh window` remakes the three
-# window pictures only, without the spreadsheet program.
+# window pictures only, without the spreadsheet program; `scripts/screenshots.sh moves` the
+# picture of the sheet Moves only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/release}
@@ -38,6 +40,8 @@ demo_home=/tmp/yov-demo
 trap 'rm -rf "$work" "$demo_home"' EXIT
 mkdir -p "$demo_home"
 
+# The window pictures, unless only the sheet Moves is asked for.
+if [ "$ONLY" != moves ]; then
 # The window: start the program on a virtual display, wait until its window is mapped, let it
 # paint, capture that window alone. Then choose the two workbooks through the file dialogs from
 # the keyboard (the main Browse button has the focus at start, the stock one is next) and
@@ -85,13 +89,23 @@ if [ "$ONLY" = window ]; then
     echo "wrote docs/window.png, docs/window-selected.png and docs/summary.png"
     exit 0
 fi
+fi
 
-# The report: analyse the sample workbooks, print the report's sheet as one page to a picture.
+# The report: analyse the sample workbooks, print each sheet of the report as one page, take the
+# page of PalletView and, for the work lists, the page of Moves.
 "$BUILD_DIR/src/cli/yov-analyze" examples/inventory.xlsx --stock examples/stock_pile.xlsx \
     --out "$work/export" >/dev/null
 report=$(ls "$work"/export/YOV_*_PalletView.xlsx | head -n 1)
 HOME="$work" libreoffice --headless \
     --convert-to 'pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}}' \
     --outdir "$work" "$report" >/dev/null
-pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/$(basename "$report" .xlsx).pdf" docs/report
-echo "wrote docs/window.png, docs/window-selected.png, docs/summary.png and docs/report.png"
+pdf="$work/$(basename "$report" .xlsx).pdf"
+moves_page=$(unzip -p "$report" xl/workbook.xml | grep -o '<sheet name="[^"]*"' |
+    grep -n '"Moves"$' | cut -d: -f1)
+pdftoppm -png -r 80 -f "$moves_page" -l "$moves_page" -singlefile "$pdf" docs/moves
+if [ "$ONLY" = moves ]; then
+    echo "wrote docs/moves.png"
+    exit 0
+fi
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$pdf" docs/report
+echo "wrote docs/window.png, docs/window-selected.png, docs/summary.png, docs/report.png and docs/moves.png"

@@ -16,6 +16,7 @@
 #include "analysis/part_entries.h"
 #include "analysis/set_matching.h"
 #include "analysis/skipped_rows.h"
+#include "analysis/work_lists.h"
 #include "report/pallet_report.h"
 #include "workbook/column_detection.h"
 #include "workbook/device_names.h"
@@ -152,7 +153,7 @@ void create_export_folder(const std::string& path) {
 }
 
 std::string summary_message(const PartEntries& entries, std::size_t skipped_count,
-                            const std::string& output_path) {
+                            const WorkLists& work_lists, const std::string& output_path) {
     std::array<std::size_t, 5> counts{};
     for (const part_entry& entry : entries)
         ++counts[static_cast<std::size_t>(entry.ColorCode)];
@@ -168,6 +169,13 @@ std::string summary_message(const PartEntries& entries, std::size_t skipped_coun
            (skipped_count == 0 ? std::string()
                                : "\n⚠️ Rows not in the report (see sheet Skipped rows): " +
                                      std::to_string(skipped_count)) +
+           (work_lists.moves.empty() ? std::string()
+                                     : "\n🚚 Boxes to move (see sheet Moves): " +
+                                           std::to_string(work_lists.moves.size())) +
+           (work_lists.from_stock.empty()
+                ? std::string()
+                : "\n📦 Boxes to fetch from stock (see sheet From stock): " +
+                      std::to_string(work_lists.from_stock.size())) +
            "\n\n📁 File saved to: " + output_path + "\n\nWould you like to open the export folder?";
 }
 
@@ -197,6 +205,7 @@ struct RunData {
     Table main_table;
     StockData stock_data;
     std::vector<SkippedRow> skipped_rows;
+    WorkLists work_lists;
     PartEntries parts;
 };
 
@@ -233,10 +242,12 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
     show_status(view, "🔍 Analyzing parts with set matching...");
     StageProgress matching(view, "Matching sets");
     std::vector<SkippedRow>& skipped_rows = data.skipped_rows;
-    data.parts = analyze_parts(main_table, stock_data, column_map, matching, skipped_rows);
+    WorkLists& work_lists = data.work_lists;
+    data.parts =
+        analyze_parts(main_table, stock_data, column_map, matching, skipped_rows, work_lists);
     const PartEntries& all_parts_for_print = data.parts;
-    // The entries and skipped rows hold what the report shows: the tables' memory is given
-    // back before the report takes its own.
+    // The entries, skipped rows and work lists hold what the report shows: the tables' memory
+    // is given back before the report takes its own.
     data.main_table = Table();
     data.stock_data = StockData();
     create_export_folder(state.output_path);
@@ -244,14 +255,14 @@ RunOutcome guarded_run(const AppState& state, AnalysisView& view, std::ostream& 
     show_status(view, "📊 Generating PalletView report...");
     StageProgress writing(view, "Writing report");
     std::optional<std::string> report_path = create_pallet_report(
-        all_parts_for_print, skipped_rows, state.output_path, out, err, writing);
+        all_parts_for_print, skipped_rows, work_lists, state.output_path, out, err, writing);
     if (!report_path || report_path->empty())
         throw Error(no_report_message(all_parts_for_print, skipped_rows));
 
     view.set_status("✅ Analysis completed successfully!", "success");
-    if (view.ask_yes_no(
-            "Analysis Complete",
-            summary_message(all_parts_for_print, skipped_rows.size(), state.output_path))) {
+    if (view.ask_yes_no("Analysis Complete",
+                        summary_message(all_parts_for_print, skipped_rows.size(), work_lists,
+                                        state.output_path))) {
         // The report is written: a folder that does not open is worth a warning, not a
         // failed run.
         try {

@@ -9,6 +9,7 @@
 #include "part_progress.h"
 #include "report_file.h"
 #include "report_rows.h"
+#include "work_list_sheets.h"
 #include "workbook/error.h"
 #include "workbook/utf8_path.h"
 
@@ -80,28 +81,48 @@ std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for
                                                 const std::vector<SkippedRow>& skipped_rows,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress) {
+    return create_pallet_report(all_parts_for_print, skipped_rows, WorkLists(), output_path, out,
+                                err, progress);
+}
+
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
+                                                const std::vector<SkippedRow>& skipped_rows,
+                                                const WorkLists& work_lists,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress) {
     if (all_parts_for_print.empty()) {
         return std::nullopt;
     }
     const char* stage = "build report rows";
     try {
         // The rows build counts one unit per entry; the writing that follows counts two per
-        // report row and one per skipped row, at most what is assumed here before the rows are
-        // known, so the bar never runs backwards.
+        // report row and one per skipped row and work list line, at most what is assumed here
+        // before the rows are known, so the bar never runs backwards.
         const std::uint64_t building = all_parts_for_print.size();
-        PartProgress build_progress(progress, 0, building + 2 * building + skipped_rows.size());
+        // The work lists' sheets are sorted and measured on a thread of their own meanwhile.
+        WorkListSheets work_list_sheets(all_parts_for_print, work_lists, progress);
+        PartProgress build_progress(
+            progress, 0, building + 2 * building + skipped_rows.size() + work_list_sheets.lines());
         const ReportRows rows(all_parts_for_print, skipped_rows, build_progress);
         if (rows.empty()) {
             throw Error("no report rows: every entry is a box needed from stock");
         }
         stage = "write workbook";
         const std::filesystem::path path = write_report_file(
-            rows, path_from_utf8(output_path) / report_file_name(local_now()), progress, building);
+            rows, work_list_sheets, path_from_utf8(output_path) / report_file_name(local_now()),
+            progress, building);
         out << "✅ Created PalletView with " << rows.size() << " items\n";
         out << "   Color summary: " << color_summary(rows) << "\n";
         if (!skipped_rows.empty()) {
             out << "   Rows not in the report: " << skipped_rows.size()
                 << " (sheet Skipped rows)\n";
+        }
+        if (!work_lists.moves.empty()) {
+            out << "   Boxes to move: " << work_lists.moves.size() << " (sheet Moves)\n";
+        }
+        if (!work_lists.from_stock.empty()) {
+            out << "   Boxes from stock: " << work_lists.from_stock.size()
+                << " (sheet From stock)\n";
         }
         return path_to_utf8(path);
     } catch (const Stopped&) {

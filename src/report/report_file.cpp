@@ -143,6 +143,14 @@ bool move_without_replacing(const fs::path& from, const fs::path& to) {
 
 fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_path,
                            Progress& progress, std::uint64_t done_before) {
+    const WorkLists none;
+    WorkListSheets no_sheets(rows.entries(), none);
+    return write_report_file(rows, no_sheets, preferred_path, progress, done_before);
+}
+
+fs::path write_report_file(const ReportRows& rows, WorkListSheets& work_lists,
+                           const fs::path& preferred_path, Progress& progress,
+                           std::uint64_t done_before) {
     std::error_code error;
     const fs::path folder = preferred_path.parent_path();
     if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) {
@@ -150,7 +158,7 @@ fs::path write_report_file(const ReportRows& rows, const fs::path& preferred_pat
     }
     const fs::path temporary = temporary_path(folder);
     try {
-        write_report_workbook(rows, temporary, progress, done_before);
+        write_report_workbook(rows, work_lists, temporary, progress, done_before);
         flush_to_disk(temporary);
         // The flush of a large report may take a while; a stop asked for meanwhile still
         // leaves no report.

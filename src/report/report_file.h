@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "report_rows.h"
+#include "work_list_sheets.h"
 #include "workbook/progress.h"
 
 namespace yov {
@@ -15,6 +16,10 @@ namespace yov {
 // reason on any failure, Stopped on a requested stop; the temporary file is then removed.
 // Progress goes on from the done_before units of earlier steps of the stage.
 std::filesystem::path write_report_file(const ReportRows& rows,
+                                        const std::filesystem::path& preferred_path,
+                                        Progress& progress, std::uint64_t done_before = 0);
+// The same, with the sheets of the work lists, as built beside the rows.
+std::filesystem::path write_report_file(const ReportRows& rows, WorkListSheets& work_lists,
                                         const std::filesystem::path& preferred_path,
                                         Progress& progress, std::uint64_t done_before = 0);
 

@@ -38,6 +38,7 @@ class ReportRows {
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
+    const PartEntries& entries() const { return *entries_; }
     part_entry entry(std::size_t i) const { return entries_->view(rows_[i].ids); }
     // The place of row i's entry among the entries.
     std::size_t entry_index(std::size_t i) const { return rows_[i].entry; }

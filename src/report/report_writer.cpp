@@ -59,9 +59,23 @@ WorkbookSheet skipped_rows_sheet(const std::vector<SkippedRow>& rows, const Shee
 
 void write_report_workbook(const ReportRows& rows, const std::filesystem::path& path,
                            Progress& progress, std::uint64_t done_before) {
-    // Measuring PalletView and writing each count once per row, then the skipped rows once.
-    const std::uint64_t total =
-        done_before + 2 * static_cast<std::uint64_t>(rows.size()) + rows.skipped().size();
+    write_report_workbook(rows, WorkLists(), path, progress, done_before);
+}
+
+void write_report_workbook(const ReportRows& rows, const WorkLists& work_lists,
+                           const std::filesystem::path& path, Progress& progress,
+                           std::uint64_t done_before) {
+    WorkListSheets sheets(rows.entries(), work_lists, progress);
+    write_report_workbook(rows, sheets, path, progress, done_before);
+}
+
+void write_report_workbook(const ReportRows& rows, WorkListSheets& work_lists,
+                           const std::filesystem::path& path, Progress& progress,
+                           std::uint64_t done_before) {
+    // Measuring PalletView and writing each count once per row, then the skipped rows and the
+    // work lists' lines once.
+    const std::uint64_t total = done_before + 2 * static_cast<std::uint64_t>(rows.size()) +
+                                rows.skipped().size() + work_lists.lines();
     const unsigned threads = writer_threads();
     PartProgress measuring(progress, done_before, total);
     const PalletViewSheet pallet_view(rows, measuring, threads);
@@ -69,6 +83,9 @@ void write_report_workbook(const ReportRows& rows, const std::filesystem::path& 
     SkippedRows skipped(rows.skipped());
     if (!rows.skipped().empty()) {
         sheets.push_back(skipped_rows_sheet(rows.skipped(), skipped));
+    }
+    for (const WorkbookSheet& sheet : work_lists.sheets()) {
+        sheets.push_back(sheet);
     }
     PartProgress writing(progress, done_before + rows.size(), total);
     write_workbook(sheets, path, writing, threads);

@@ -1,6 +1,9 @@
 #include "xlsx_parts.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace yov {
 
@@ -167,8 +170,20 @@ std::string workbook_xml(const std::vector<SheetOutline>& sheets) {
                id + "\"/>";
     }
     xml += "</sheets><definedNames>";
-    // The autofilter ranges, last sheet first, as the reference writer orders them.
-    for (std::size_t i = sheets.size(); i-- > 0;) {
+    // The autofilter ranges in the reference writer's order: by the sheet's name as formulas
+    // write it, quotes included, in ASCII lower case.
+    std::vector<std::pair<std::string, std::size_t>> filters;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        std::string key = formula_sheet_name(sheets[i].name);
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        filters.emplace_back(std::move(key), i);
+    }
+    std::sort(filters.begin(), filters.end());
+    for (const auto& [key, i] : filters) {
         const SheetOutline& sheet = sheets[i];
         xml += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
                "\" hidden=\"1\">" + escaped(formula_sheet_name(sheet.name)) + "!$A$1:$" +

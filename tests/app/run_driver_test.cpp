@@ -44,9 +44,10 @@ const std::string kGenerating = "status warning: 📊 Generating PalletView repo
 const std::string kCompleted = "status success: ✅ Analysis completed successfully!";
 const std::string kFailed = "status accent: ❌ Analysis failed";
 
-// The summary; skipped, the rows left out of the report, adds its line when above 0.
+// The summary; skipped, the rows left out of the report, moves and from_stock, the work lists'
+// lines, add their lines when above 0.
 std::string summary(int green, int yellow, int orange, int red, int white, int total, int skipped,
-                    const std::string& folder) {
+                    int moves, int from_stock, const std::string& folder) {
     std::ostringstream s;
     s << "ask Analysis Complete: ✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
       << "🟢 GREEN - Complete Sets (Same Pallet): " << green << "\n"
@@ -57,6 +58,10 @@ std::string summary(int green, int yellow, int orange, int red, int white, int t
       << "📋 Total Parts Analyzed: " << total << "\n";
     if (skipped > 0)
         s << "⚠️ Rows not in the report (see sheet Skipped rows): " << skipped << "\n";
+    if (moves > 0)
+        s << "🚚 Boxes to move (see sheet Moves): " << moves << "\n";
+    if (from_stock > 0)
+        s << "📦 Boxes to fetch from stock (see sheet From stock): " << from_stock << "\n";
     s << "\n"
       << "📁 File saved to: " << folder << "\n\nWould you like to open the export folder?";
     return s.str();
@@ -156,7 +161,7 @@ TEST_F(RunDriverTest, CompletedRunReportsEveryStageAndCountsStockBoxesInOrange) 
     // D's two stock boxes count in ORANGE and in the total, though the report has 7 rows.
     EXPECT_THAT(inner_calls(), ElementsAre(kDetecting, "events", kLoadingStock, "events",
                                            kAnalyzing, "events", kGenerating, "events", kCompleted,
-                                           summary(2, 2, 3, 1, 1, 9, 1, export_path)));
+                                           summary(2, 2, 3, 1, 1, 9, 1, 1, 2, export_path)));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:"));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:"));
     EXPECT_THAT(out.str(), HasSubstr("Loaded 2 items from stock pile file\n"));
@@ -192,7 +197,7 @@ TEST_F(RunDriverTest, OnlyAYesOpensTheExportFolderAndAFolderThatDoesNotOpenIsAWa
         const auto inner = inner_calls();
         ASSERT_THAT(inner, SizeIs(10u + c.after_summary));
         EXPECT_EQ(inner[8], kCompleted);
-        EXPECT_EQ(inner[9], summary(2, 2, 3, 1, 1, 9, 1, export_path));
+        EXPECT_EQ(inner[9], summary(2, 2, 3, 1, 1, 9, 1, 1, 2, export_path));
         std::vector<std::string> after(inner.begin() + 10, inner.end());
         std::vector<std::string> expected;
         if (c.answer)
@@ -266,7 +271,7 @@ TEST_F(RunDriverTest, StockProblemsWarnOnceAndTheRunGoesOnWithoutStock) {
         EXPECT_THAT(inner[4], StartsWith(c.warning));
         EXPECT_THAT(view.with_prefix("warning "), SizeIs(1));
         // Without stock, D's lone 1/3 is incomplete.
-        EXPECT_EQ(inner[10], summary(2, 2, 0, 2, 1, 7, 1, export_path));
+        EXPECT_EQ(inner[10], summary(2, 2, 0, 2, 1, 7, 1, 1, 0, export_path));
         EXPECT_THAT(out.str(), HasSubstr(c.out_line));
         EXPECT_THAT(out.str(), Not(HasSubstr("Loaded ")));
     }
@@ -299,8 +304,8 @@ TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenTh
 
         ASSERT_EQ(run().result, RunOutcome::Kind::completed);
         const int white = c.skipped == 0 ? 0 : 1;
-        EXPECT_THAT(view.calls, ::testing::Contains(
-                                    summary(2, 0, 0, 0, white, 2 + white, c.skipped, export_path)));
+        EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 0, 0, 0, white, 2 + white, c.skipped,
+                                                            0, 0, export_path)));
         const std::string colors = white == 0 ? "{'GREEN': 2}" : "{'GREEN': 2, 'WHITE': 1}";
         const std::string console =
             "   Color summary: " + colors + "\n" +
@@ -310,6 +315,116 @@ TEST_F(RunDriverTest, LeftOutRowsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenTh
         EXPECT_THAT(out.str(), EndsWith(console));
     }
 }
+
+TEST_F(RunDriverTest, WorkListsAreCountedInTheSummaryAndOnTheConsoleOnlyWhenThereAreAny) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<CellValue>> rows;  // below the header row
+        bool stock;
+        int green, yellow, orange, skipped, moves, from_stock;
+        std::vector<std::string> sheets;
+    };
+    const std::vector<Case> cases = {
+        {"no line",
+         {{T("P1"), T("A"), T("1/2")}, {T("P1"), T("A"), T("2/2")}},
+         false,
+         2,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {"PalletView"}},
+        {"a box to move, after a row left out",
+         {{T("P1"), T("A"), T("1/2")}, {T("P2"), T("A"), T("2/2")}, {T("P1"), T("B"), T("x")}},
+         false,
+         0,
+         2,
+         0,
+         1,
+         1,
+         0,
+         {"PalletView", "Skipped rows", "Moves"}},
+        {"boxes from stock only",
+         {{T("P2"), T("D"), T("1/3")}},
+         true,
+         0,
+         0,
+         3,
+         0,
+         0,
+         2,
+         {"PalletView", "From stock"}},
+        {"both",
+         {{T("P1"), T("B"), T("1/2")}, {T("P2"), T("B"), T("2/2")}, {T("P2"), T("D"), T("1/3")}},
+         true,
+         0,
+         2,
+         3,
+         0,
+         1,
+         2,
+         {"PalletView", "Moves", "From stock"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<CellValue>> rows = {{T("Pallet"), T("Artikelnr"), T("RMA Box")}};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        test::write_xlsx(main_path, rows);
+        if (c.stock)
+            state.stock_file = stock_path;
+        else
+            state.stock_file.reset();
+        view.calls.clear();
+        out.str("");
+
+        const RunOutcome outcome = run();
+        ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
+        const int total = c.green + c.yellow + c.orange;
+        EXPECT_THAT(view.calls,
+                    ::testing::Contains(summary(c.green, c.yellow, c.orange, 0, 0, total, c.skipped,
+                                                c.moves, c.from_stock, export_path)));
+        std::string console = "\n";
+        if (c.skipped > 0)
+            console += "   Rows not in the report: " + std::to_string(c.skipped) +
+                       " (sheet Skipped rows)\n";
+        if (c.moves > 0)
+            console += "   Boxes to move: " + std::to_string(c.moves) + " (sheet Moves)\n";
+        if (c.from_stock > 0)
+            console +=
+                "   Boxes from stock: " + std::to_string(c.from_stock) + " (sheet From stock)\n";
+        EXPECT_THAT(out.str(), EndsWith("}" + console));
+#ifndef _WIN32  // openpyxl reads the file
+        EXPECT_EQ(test::inspect_xlsx(*outcome.report_path).sheets, c.sheets);
+#endif
+    }
+}
+
+#ifndef _WIN32  // openpyxl reads the file
+TEST_F(RunDriverTest, WorkListSheetsSayWhatToCarryWhere) {
+    // B's 2/2 goes to P1, where 1/2 is; D is gathered on P2 from the stock pile's L1 and L2.
+    const RunOutcome outcome = run();
+    ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
+    const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> sheets = {
+        {"Moves", {{"\"P2\"", "\"B\"", "\"2/2\"", "\"P1\""}}},
+        {"From stock",
+         {{"\"L1\"", "\"D\"", "\"2/3\"", "\"P2\""}, {"\"L2\"", "\"D\"", "\"3/3\"", "\"P2\""}}},
+    };
+    for (const auto& [name, rows] : sheets) {
+        SCOPED_TRACE(name);
+        const test::InspectedWorkbook sheet = test::inspect_xlsx(*outcome.report_path, name);
+        ASSERT_TRUE(sheet.ok);
+        EXPECT_EQ(sheet.max_row, static_cast<int>(rows.size() + 1));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                std::string ref(1, static_cast<char>('A' + c));
+                ref.append(std::to_string(r + 2));
+                EXPECT_EQ(sheet.at(ref).value, rows[r][c]) << ref;
+            }
+        }
+    }
+}
+#endif
 
 TEST_F(RunDriverTest, TitleRowsAboveTheHeadersOfBothWorkbooksArePassedOver) {
     test::write_xlsx(main_path, {{T("Lagerbestand KW 12")},
@@ -322,7 +437,7 @@ TEST_F(RunDriverTest, TitleRowsAboveTheHeadersOfBothWorkbooksArePassedOver) {
                                   {T("D"), T("3/3"), T("L9")}});
 
     ASSERT_EQ(run().result, RunOutcome::Kind::completed);
-    EXPECT_THAT(view.calls, ::testing::Contains(summary(0, 0, 3, 0, 0, 3, 0, export_path)));
+    EXPECT_THAT(view.calls, ::testing::Contains(summary(0, 0, 3, 0, 0, 3, 0, 0, 1, export_path)));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in main file:\n  1. 'Pallet'\n"));
     EXPECT_THAT(out.str(), HasSubstr("Available columns in stock file:\n  1. 'Artikelnr'\n"));
 }
@@ -344,7 +459,8 @@ TEST_F(RunDriverTest, SkippedRowsSheetNumbersRowsAsTheSpreadsheetShowsThem) {
     ASSERT_EQ(outcome.result, RunOutcome::Kind::completed);
     const test::InspectedWorkbook report = test::inspect_xlsx(*outcome.report_path);
     ASSERT_TRUE(report.ok);
-    EXPECT_EQ(report.sheets, (std::vector<std::string>{"PalletView", "Skipped rows"}));
+    // The box on the empty-text pallet goes to P1.
+    EXPECT_EQ(report.sheets, (std::vector<std::string>{"PalletView", "Skipped rows", "Moves"}));
     EXPECT_EQ(report.active, "PalletView");
     EXPECT_EQ(report.at("A3").type, "empty");  // the empty-text pallet: an empty cell, last
     EXPECT_EQ(report.at("F3").value, "\"1/2: P1\"");
@@ -542,7 +658,8 @@ TEST_F(RunDriverTest, TheRunKeepsTheSelectionItStartedWith) {
                 state = AppState{std::nullopt, dir.file("other.xlsx"), state.output_path};
         };
         EXPECT_EQ(run().result, RunOutcome::Kind::completed);
-        EXPECT_THAT(view.calls, ::testing::Contains(summary(2, 2, 3, 1, 1, 9, 1, export_path)));
+        EXPECT_THAT(view.calls,
+                    ::testing::Contains(summary(2, 2, 3, 1, 1, 9, 1, 1, 2, export_path)));
         state.main_file = main_path;
         state.stock_file = stock_path;
     }

@@ -280,10 +280,16 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     EXPECT_THAT(r.out, HasSubstr("📦 Loading stock pile data...\n"));
     EXPECT_THAT(r.out, HasSubstr("✅ Analysis completed successfully!\n"));
     EXPECT_THAT(r.out, HasSubstr("🟠 ORANGE - Completable with Stock: 3\n"));
-    EXPECT_THAT(r.out,
-                HasSubstr("📋 Total Parts Analyzed: 9\n\n📁 File saved to: " + folder.string() +
-                          "\n\nWould you like to open the export "
-                          "folder?\n"));
+    EXPECT_THAT(r.out, HasSubstr("   Boxes to move: 1 (sheet Moves)\n"
+                                 "   Boxes from stock: 2 (sheet From stock)\n"
+                                 "✅ Analysis completed successfully!\n"));
+    EXPECT_THAT(r.out, HasSubstr("📋 Total Parts Analyzed: 9\n"
+                                 "🚚 Boxes to move (see sheet Moves): 1\n"
+                                 "📦 Boxes to fetch from stock (see sheet From stock): 2\n\n"
+                                 "📁 File saved to: " +
+                                 folder.string() +
+                                 "\n\nWould you like to open the export "
+                                 "folder?\n"));
     const auto lines = lines_of(r.out);
     ASSERT_FALSE(lines.empty());
     const fs::path report = lines.back();
@@ -298,7 +304,7 @@ TEST_F(YovAnalyzeTest, SuccessfulRunWritesTheReportAndNamesItOnTheLastLine) {
     if (!python)
         GTEST_SKIP() << "no python3 with openpyxl to inspect the report";
     const inspected_workbook wb = inspect(*python, report.string(), dir.path());
-    EXPECT_EQ(wb.sheets, std::vector<std::string>{"PalletView"});
+    EXPECT_EQ(wb.sheets, (std::vector<std::string>{"PalletView", "Moves", "From stock"}));
 
     const std::vector<std::string> headers{"Pallet",       "Artikelnr",      "RMABox",     "Status",
                                            "GetFromStock", "FindOtherParts", "ProblemInfo"};

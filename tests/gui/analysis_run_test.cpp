@@ -52,7 +52,15 @@ const rows stock_pile{
     {T("C"), T("3/3"), N(7)},
 };
 
-QString summary(int green, int yellow, int orange, int red, int white, int total) {
+// The summary; moves and from_stock, the work lists' lines, add their lines when above 0.
+QString summary(int green, int yellow, int orange, int red, int white, int total, int moves,
+                int from_stock) {
+    QString work_lists;
+    if (moves > 0)
+        work_lists += QString("🚚 Boxes to move (see sheet Moves): %1\n").arg(moves);
+    if (from_stock > 0)
+        work_lists +=
+            QString("📦 Boxes to fetch from stock (see sheet From stock): %1\n").arg(from_stock);
     return QString(
                "✅ Analysis Completed Successfully!\n\n📊 Color-Coded Results:\n"
                "🟢 GREEN - Complete Sets (Same Pallet): %1\n"
@@ -60,14 +68,15 @@ QString summary(int green, int yellow, int orange, int red, int white, int total
                "🟠 ORANGE - Completable with Stock: %3\n"
                "🔴 RED - Incomplete/Not Found: %4\n"
                "⚪ WHITE - Single Parts (1/1): %5\n\n"
-               "📋 Total Parts Analyzed: %6\n\n"
+               "📋 Total Parts Analyzed: %6\n%7\n"
                "📁 File saved to: {out}\n\nWould you like to open the export folder?")
         .arg(green)
         .arg(yellow)
         .arg(orange)
         .arg(red)
         .arg(white)
-        .arg(total);
+        .arg(total)
+        .arg(work_lists);
 }
 
 // The buttons and the status line, as one text to compare.
@@ -144,8 +153,8 @@ class analysis_run_test : public QObject {
 
         const QString done = "✅ Analysis completed successfully! in #00a651";
         const QString failed = "❌ Analysis failed in #ff8c42";
-        const QString full = "question|Analysis Complete|" + summary(4, 2, 3, 1, 1, 11);
-        const QString no_stock = "question|Analysis Complete|" + summary(4, 2, 0, 2, 1, 9);
+        const QString full = "question|Analysis Complete|" + summary(4, 2, 3, 1, 1, 11, 1, 2);
+        const QString no_stock = "question|Analysis Complete|" + summary(4, 2, 0, 2, 1, 9, 1, 0);
 
         QTest::newRow("completed, folder opened")
             << "inventory"

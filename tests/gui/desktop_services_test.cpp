@@ -47,7 +47,9 @@ const QString summary =
     "🔴 RED - Incomplete/Not Found: 1\n"
     "⚪ WHITE - Single Parts (1/1): 1\n\n"
     "📋 Total Parts Analyzed: 11\n"
-    "⚠️ Rows not in the report (see sheet Skipped rows): 2\n\n"
+    "⚠️ Rows not in the report (see sheet Skipped rows): 2\n"
+    "🚚 Boxes to move (see sheet Moves): 3\n"
+    "📦 Boxes to fetch from stock (see sheet From stock): 2\n\n"
     "📁 File saved to: /home/u/temp/export\n\nWould you like to open the export folder?";
 
 // The first glyph of one line of a rendered text: the rows of its line and what it shows.
@@ -141,7 +143,7 @@ class desktop_services_test : public QObject {
 
   private slots:
     // The summary's circles carry their colors, in the order of the text, on lines spaced
-    // evenly.
+    // evenly; the truck and the box of the work lists below them are in color too.
     void summary_circles_show_in_color() {
         if (!yov::test::emoji_font_installed())
             QSKIP(
@@ -164,6 +166,13 @@ class desktop_services_test : public QObject {
         const int pitch = glyphs[first + 1].top - glyphs[first].top;
         for (std::size_t i = first + 1; i < first + circles.size(); ++i)
             QVERIFY(qAbs(glyphs[i].top - glyphs[i - 1].top - pitch) <= 1);
+        // The total's clipboard, the warning sign, then the truck and the box.
+        QVERIFY2(first + circles.size() + 3 < glyphs.size(), qPrintable(colors.join(' ')));
+        for (std::size_t i = first + circles.size() + 2; i < first + circles.size() + 4; ++i) {
+            QVERIFY2(glyphs[i].color != "dark" && glyphs[i].color != "white" &&
+                         glyphs[i].color != "empty",
+                     qPrintable(colors.join(' ')));
+        }
     }
 
     // The summary is as large as its text, with or without emoji, and drawn by fonts that

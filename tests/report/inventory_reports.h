@@ -35,10 +35,10 @@ inline std::string german_inventory_csv(int articles, int boxes) {
     return csv;
 }
 
-// The part entries of the inventory (and stock pile, if any) and the rows left out, as a run
-// gives them to the report.
+// The part entries of the inventory (and stock pile, if any), the rows left out and the work
+// lists, as a run gives them to the report.
 inline PartEntries inventory_entries(const std::string& inventory, const std::string& stock,
-                                     std::vector<SkippedRow>& skipped) {
+                                     std::vector<SkippedRow>& skipped, WorkLists& work_lists) {
     std::ostringstream out;
     Table main_table = read_excel_file(inventory);
     const ColumnMap column_map = detect_columns(main_table, "main", out);
@@ -47,18 +47,25 @@ inline PartEntries inventory_entries(const std::string& inventory, const std::st
         Table stock_table = read_excel_file(stock);
         stock_data = load_stock_data(stock_table, detect_columns(stock_table, "stock", out), out);
     }
-    return analyze_parts(main_table, stock_data, column_map, no_progress(), skipped);
+    return analyze_parts(main_table, stock_data, column_map, no_progress(), skipped, work_lists);
 }
 
-// The report of the inventory (and stock pile) written into folder, with its Skipped rows;
-// fails the test when none is written.
+inline PartEntries inventory_entries(const std::string& inventory, const std::string& stock,
+                                     std::vector<SkippedRow>& skipped) {
+    WorkLists work_lists;
+    return inventory_entries(inventory, stock, skipped, work_lists);
+}
+
+// The report of the inventory (and stock pile) written into folder, with its Skipped rows and
+// work lists; fails the test when none is written.
 inline std::string report_of_inventory(const std::string& inventory, const std::string& stock,
                                        const std::filesystem::path& folder) {
     std::vector<SkippedRow> skipped;
-    const auto entries = inventory_entries(inventory, stock, skipped);
+    WorkLists work_lists;
+    const auto entries = inventory_entries(inventory, stock, skipped, work_lists);
     std::ostringstream out, err;
-    const auto report =
-        create_pallet_report(entries, skipped, folder.string(), out, err, no_progress());
+    const auto report = create_pallet_report(entries, skipped, work_lists, folder.string(), out,
+                                             err, no_progress());
     EXPECT_TRUE(report.has_value()) << out.str() << err.str();
     return report.value_or("");
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "report_rows.h"
 #include "sheet_past_4gib.h"
 #include "test_files.h"
+#include "work_list_report.h"
 #include "xlsx_writer/workbook_writer.h"
 
 namespace yov {
@@ -88,7 +90,9 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
     reports.push_back(test::report_of_inventory(YOV_SOURCE_DIR "/examples/inventory.xlsx",
                                                 YOV_SOURCE_DIR "/examples/stock_pile.xlsx",
                                                 dir.path() / "example"));
-    // Rows that set matching leaves out, listed on their own sheet.
+    EXPECT_EQ(test::inspect_xlsx(reports.back()).sheets,
+              (std::vector<std::string>{"PalletView", "Skipped rows", "Moves", "From stock"}));
+    // Rows that set matching leaves out, listed on their own sheet, and a split set's move.
     test::write_bytes(dir.file("skipping.csv"),
                       "Pallet;Artikelnr;RMA Box;Menge\r\n"
                       "P1;10-2001;1/3;1\r\n"
@@ -101,7 +105,15 @@ TEST(OoxmlValidator, FindsNoErrorInTheReports) {
     reports.push_back(
         test::report_of_inventory(dir.file("skipping.csv"), "", dir.path() / "skipping"));
     EXPECT_EQ(test::inspect_xlsx(reports.back()).sheets,
-              (std::vector<std::string>{"PalletView", "Skipped rows"}));
+              (std::vector<std::string>{"PalletView", "Skipped rows", "Moves"}));
+    // Every sheet a report can have: PalletView, Skipped rows, Moves and From stock.
+    const test::FourSheetReport four = test::four_sheet_report();
+    std::ostringstream out, err;
+    reports.push_back(create_pallet_report(four.entries, four.skipped, four.work_lists,
+                                           dir.path().string(), out, err, no_progress())
+                          .value_or(""));
+    EXPECT_EQ(test::inspect_xlsx(reports.back()).sheets,
+              (std::vector<std::string>{"PalletView", "Skipped rows", "Moves", "From stock"}));
     // A German inventory, written once as it is and once with room kept for zip64 sizes.
     test::write_bytes(dir.file("german.csv"), test::german_inventory_csv(2, 60));
     fs::create_directory(dir.path() / "german");

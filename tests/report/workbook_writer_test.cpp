@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "report_writer.h"
 #include "skipped_rows_sheet.h"
 #include "test_files.h"
+#include "work_list_report.h"
+#include "work_list_sheets.h"
 
 namespace yov {
 namespace {
@@ -259,6 +262,74 @@ TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
         EXPECT_EQ(ours[name], reference[name]) << name;
     }
     EXPECT_EQ(ours.size(), reference.size());
+}
+
+// The sheets of left-out rows as the reference writer gets them.
+class SkippedRowsAsListed {
+  public:
+    explicit SkippedRowsAsListed(const std::vector<SkippedRow>& skipped) {
+        for (const SkippedRow& row : skipped) {
+            values_.push_back(skipped_row_cells(row));
+        }
+        std::vector<std::vector<SheetCell>> cells;
+        for (const auto& row : values_) {
+            cells.emplace_back();
+            for (const CellValue& value : row) {
+                cells.back().push_back(sheet_cell(value));
+            }
+        }
+        listed_ = std::make_unique<ListedRows>(std::move(cells));
+        sheet_ = {std::string(kSkippedRowsSheetName),
+                  {kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end()},
+                  {},
+                  listed_.get(),
+                  0};
+        for (const std::size_t width : skipped_rows_widths(skipped)) {
+            sheet_.widths.push_back(static_cast<double>(width));
+        }
+    }
+    const WorkbookSheet& sheet() const { return sheet_; }
+
+  private:
+    std::vector<std::array<CellValue, 5>> values_;
+    std::unique_ptr<ListedRows> listed_;
+    WorkbookSheet sheet_;
+};
+
+TEST(WorkbookWriter, ReportWithWorkListsMatchesTheReferenceWriter) {
+    // All four sheets; the work lists' sheets hold date-time, boolean, number and text pallets,
+    // empty cells and a date-time style of their own, unfilled.
+    const test::FourSheetReport report = test::four_sheet_report();
+    const ReportRows rows(report.entries, report.skipped);
+    test::TempDir dir;
+    write_report_workbook(rows, report.work_lists, dir.path() / "ours.xlsx", no_progress());
+
+    const PalletViewSheet pallet_view(rows, no_progress());
+    const SkippedRowsAsListed skipped(report.skipped);
+    const WorkListSheet moves(report.entries, report.work_lists.moves, WorkList::moves);
+    const WorkListSheet from_stock(report.entries, report.work_lists.from_stock,
+                                   WorkList::from_stock);
+    test::write_reference_workbook(
+        {pallet_view.sheet(), skipped.sheet(), moves.sheet(), from_stock.sheet()},
+        dir.file("reference.xlsx"));
+    expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
+    EXPECT_EQ(test::package_parts(dir.file("ours.xlsx")).count("xl/worksheets/sheet4.xml"), 1u);
+}
+
+TEST(WorkbookWriter, AutofiltersOfManySheetsAreListedInTheReferenceWritersOrder) {
+    // By the name as a formula writes it, quoted or not, whatever the case.
+    const PartEntries entries = mixed_entries();
+    const ReportRows rows(entries);
+    const PalletViewSheet pallet_view(rows, no_progress());
+    std::vector<WorkbookSheet> sheets;
+    for (const char* name : {"PalletView", "Zeta", "alpha", "a b", "From stock", "a_b", "ab"}) {
+        sheets.push_back(pallet_view.sheet());
+        sheets.back().name = name;
+    }
+    test::TempDir dir;
+    write_workbook(sheets, dir.path() / "ours.xlsx", no_progress(), 2);
+    test::write_reference_workbook(sheets, dir.file("reference.xlsx"));
+    expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
 }
 
 #ifndef _WIN32  // openpyxl reads the file

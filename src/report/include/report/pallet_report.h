@@ -8,6 +8,7 @@
 
 #include "analysis/part_entries.h"
 #include "analysis/skipped_rows.h"
+#include "analysis/work_lists.h"
 #include "workbook/progress.h"
 
 namespace yov {
@@ -33,6 +34,13 @@ std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for
 // report and the printed lines are those above.
 std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
                                                 const std::vector<SkippedRow>& skipped_rows,
+                                                const std::string& output_path, std::ostream& out,
+                                                std::ostream& err, Progress& progress);
+// The same, with the work lists on the sheets "Moves" and "From stock" after those, each when
+// its list has a line, and their numbers of lines printed after the skipped rows' when not 0.
+std::optional<std::string> create_pallet_report(const PartEntries& all_parts_for_print,
+                                                const std::vector<SkippedRow>& skipped_rows,
+                                                const WorkLists& work_lists,
                                                 const std::string& output_path, std::ostream& out,
                                                 std::ostream& err, Progress& progress);
 
