@@ -16,32 +16,57 @@ namespace yov {
 namespace {
 
 // On report sheet XML, ISA-L's level 1 compresses about ten times as fast as zlib level 5 but
-// makes a stream about 16 % larger than zlib level 6 does, where level 5 makes one as small as
-// level 6 in two thirds of its time. Pieces are streams of their own, so a share of them by
-// zlib gives a stream of the mean size: one piece in kZlibEvery by zlib level 5 keeps the
-// report about 12 % larger than level 6 would, at a third of level 5's time (ISA-L's level 3
-// alone takes more time for a report about 15 % larger).
-constexpr std::size_t kZlibEvery = 4;
+// makes a stream about 17 to 23 % larger than zlib level 6 does, where level 5 makes one about
+// as small as level 6 in half its time. Pieces are streams of their own, so a share of them by
+// zlib gives a stream of the mean size: every other piece by zlib level 5 keeps the sheet about
+// 10 % larger than level 6 would.
+constexpr std::size_t kZlibEvery = 2;
 constexpr int kZlibLevel = 5;
 constexpr std::uint32_t kIsalLevel = 1;
+// Text that ISA-L's level 1 shrinks more than this many times is long texts said again and
+// again (notes, listings of pallets), where level 1 finds a fraction of the matches and zlib
+// level 5 stops its search too early: only zlib level 6 comes close to level 6 over the whole
+// sheet there, at about the CPU time level 5 takes on plain rows.
+constexpr std::size_t kDenseRatio = 16;
+constexpr int kDenseZlibLevel = 6;
 // The level's working room at its largest: more of the text per block, smaller output.
 constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_EXTRA_LARGE;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+// The most text a piece's first part holds while the window of text before it is not there.
+constexpr std::size_t kMostWaitingBytes = 4 * kPartBytes;
+// The text before a piece that deflate can refer back to.
+constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
+
+enum class Codec { isal, zlib, dense_zlib };
 
 }  // namespace
 
-// One piece as a raw deflate stream of its own, by zlib or ISA-L: a sync flush ends it on a
-// byte boundary so that the next piece's blocks can follow it directly.
+// One piece as a raw deflate stream of its own, by zlib or ISA-L, begun with the window of text
+// before it, as if it went on from the piece before: a piece of the repeated texts of a report
+// finds its matches where one begun empty would not. A sync flush ends it on a byte boundary so
+// that the next piece's blocks can follow it directly.
 struct ParallelDeflate::Slot final : DeflatePiece {
+    ParallelDeflate* owner = nullptr;
+    std::size_t index = 0;       // among the owner's slots
+    std::uint64_t sequence = 0;  // among the pieces of the stream
     Maker make;
     std::string input;
     std::string output;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     bool last = false;
-    bool by_zlib = false;
+    bool zlib_share = false;  // one of the pieces by zlib level 5
     bool busy = false;
+    // The text before the piece (at most a window), and the stream's last window of text as
+    // far as the piece has been given, which the next piece begins with once ready.
+    std::string window_before;
+    std::string history;
+    bool history_ready = false;
+    bool history_taken = false;
+    bool begun = false;
+    bool trying = false;
+    Codec codec = Codec::isal;
     isal_zstream isal{};
     std::vector<std::uint8_t> isal_room = std::vector<std::uint8_t>(kIsalRoom);
     z_stream zlib{};
@@ -50,8 +75,11 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     ~Slot() { close(); }
 
     std::string& text() override { return input; }
+    // The piece's first part waits for the window of text before it; until that is there, the
+    // text grows on rather than hold up the maker, whose own end the next piece waits for.
     void compress_if_full() override {
-        if (input.size() >= kPartBytes) {
+        if (input.size() >= kPartBytes &&
+            (begun || input.size() >= kMostWaitingBytes || owner->history_ready_for(*this))) {
             compress(false);
         }
     }
@@ -61,18 +89,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         output.clear();
         crc = 0;
         size = 0;
-        if (by_zlib) {
-            if (deflateInit2(&zlib, kZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-                Z_OK) {
-                throw std::bad_alloc();
-            }
-            zlib_open = true;
-        } else {
-            isal_deflate_init(&isal);
-            isal.level = kIsalLevel;
-            isal.level_buf = isal_room.data();
-            isal.level_buf_size = static_cast<std::uint32_t>(isal_room.size());
-        }
+        begun = false;
         if (make) {
             input.clear();
             make(*this);
@@ -89,19 +106,91 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         }
     }
 
+    void open(Codec chosen) {
+        close();
+        codec = chosen;
+        auto* window = reinterpret_cast<std::uint8_t*>(window_before.data());
+        const auto window_size = static_cast<std::uint32_t>(window_before.size());
+        if (codec == Codec::isal) {
+            isal_deflate_init(&isal);
+            isal.level = kIsalLevel;
+            isal.level_buf = isal_room.data();
+            isal.level_buf_size = static_cast<std::uint32_t>(isal_room.size());
+            if (window_size > 0 && isal_deflate_set_dict(&isal, window, window_size) != COMP_OK) {
+                throw Error("cannot compress the sheet data");
+            }
+            return;
+        }
+        const int level = codec == Codec::dense_zlib ? kDenseZlibLevel : kZlibLevel;
+        if (deflateInit2(&zlib, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
+        zlib_open = true;
+        if (window_size > 0 && deflateSetDictionary(&zlib, window, window_size) != Z_OK) {
+            throw Error("cannot compress the sheet data");
+        }
+    }
+
+    // Keeps the last window of the stream's text, through what input holds.
+    void remember(std::string_view text) {
+        if (text.size() >= kWindowBytes) {
+            history.assign(text.substr(text.size() - kWindowBytes));
+            return;
+        }
+        history += text;
+        if (history.size() > kWindowBytes) {
+            history.erase(0, history.size() - kWindowBytes);
+        }
+    }
+
     // Compresses what input holds; at the end of the piece, flushes it to a byte boundary or,
-    // for the stream's last piece, finishes the stream.
+    // for the stream's last piece, finishes the stream. The piece's first part chooses the
+    // codec: ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's
+    // share, is compressed again by zlib.
     void compress(bool end_of_piece) {
         crc =
             crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
         size += input.size();
-        // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
+        const bool first = !begun;
+        if (first) {
+            owner->take_history(*this);
+            history = window_before;
+            begun = true;
+        }
+        remember(input);
+        if (end_of_piece) {
+            owner->publish_history(*this);
+        }
+        if (first) {
+            open(Codec::isal);
+        }
         const std::size_t used = output.size();
-        output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
-        const std::size_t made =
-            by_zlib ? compress_by_zlib(end_of_piece, used) : compress_by_isal(end_of_piece, used);
+        trying = first;
+        std::size_t made = deflate_part(end_of_piece, used);
+        trying = false;
+        if (first) {
+            Codec better = codec;
+            if ((made - used) * kDenseRatio < input.size()) {
+                better = Codec::dense_zlib;
+            } else if (zlib_share) {
+                better = Codec::zlib;
+            }
+            if (better != codec) {
+                open(better);
+                made = deflate_part(end_of_piece, used);
+            }
+        }
         output.erase(made);
         input.clear();
+    }
+
+    // Compresses input into the output after its first `used` bytes; gives the end of what it
+    // wrote.
+    std::size_t deflate_part(bool end_of_piece, std::size_t used) {
+        // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
+        output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
+        return codec == Codec::isal ? compress_by_isal(end_of_piece, used)
+                                    : compress_by_zlib(end_of_piece, used);
     }
 
     // Both give the end of the output written, which starts at used.
@@ -134,7 +223,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::size_t compress_by_isal(bool end_of_piece, std::size_t used) {
         isal.next_in = reinterpret_cast<std::uint8_t*>(input.data());
         isal.avail_in = static_cast<std::uint32_t>(input.size());
-        isal.flush = end_of_piece ? SYNC_FLUSH : NO_FLUSH;
+        // A trial flushes what it was given, so that its output shows how far the part shrank.
+        isal.flush = end_of_piece || trying ? SYNC_FLUSH : NO_FLUSH;
         isal.end_of_stream = end_of_piece && last ? 1 : 0;
         for (;;) {
             isal.next_out = reinterpret_cast<std::uint8_t*>(output.data() + used);
@@ -171,6 +261,8 @@ ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(
     const std::size_t slots = workers == 0 ? 1 : 2 * workers + 1;
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());
+        slots_.back()->owner = this;
+        slots_.back()->index = s;
     }
     threads_.reserve(workers);
     try {
@@ -193,6 +285,7 @@ void ParallelDeflate::stop_threads() {
         closing_ = true;
     }
     work_ready_.notify_all();
+    work_done_.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
@@ -233,7 +326,8 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
     }
     slot.make = std::move(make);
     slot.last = last;
-    slot.by_zlib = submitted_ % kZlibEvery == kZlibEvery - 1;
+    slot.sequence = submitted_;
+    slot.zlib_share = submitted_ % kZlibEvery == kZlibEvery - 1;
     ++submitted_;
     if (threads_.empty()) {
         slot.run();
@@ -241,6 +335,8 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
         {
             std::lock_guard lock(mutex_);
             slot.busy = true;
+            slot.history_ready = false;
+            slot.history_taken = false;
             queue_.push_back(next_);
         }
         work_ready_.notify_one();
@@ -253,7 +349,11 @@ void ParallelDeflate::drain_oldest() {
     Slot& slot = *slots_[oldest_];
     {
         std::unique_lock lock(mutex_);
-        work_done_.wait(lock, [&] { return !slot.busy || failure_; });
+        // A slot is taken again only once the next piece has its window of text.
+        work_done_.wait(lock, [&] {
+            return (!slot.busy && (slot.history_taken || slot.last || slots_.size() == 1)) ||
+                   failure_;
+        });
         if (failure_) {
             std::rethrow_exception(failure_);
         }
@@ -265,6 +365,52 @@ void ParallelDeflate::drain_oldest() {
     oldest_ = (oldest_ + 1) % slots_.size();
     --pending_;
     ++written_;
+}
+
+void ParallelDeflate::take_history(Slot& slot) {
+    if (slot.sequence == 0) {
+        slot.window_before.clear();
+        return;
+    }
+    if (slots_.size() == 1) {
+        // One slot, which holds the window of the piece before.
+        slot.window_before = slot.history;
+        return;
+    }
+    Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
+    std::unique_lock lock(mutex_);
+    // Pieces are taken up in order, so the one before is being made or done.
+    work_done_.wait(lock, [&] { return before.history_ready || failure_ || closing_; });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    if (closing_) {
+        throw Error("cannot compress the sheet data");
+    }
+    slot.window_before = before.history;
+    before.history_taken = true;
+    lock.unlock();
+    work_done_.notify_all();
+}
+
+bool ParallelDeflate::history_ready_for(const Slot& slot) {
+    if (slot.sequence == 0 || slots_.size() == 1) {
+        return true;
+    }
+    const Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
+    std::lock_guard lock(mutex_);
+    return before.history_ready || failure_ || closing_;
+}
+
+void ParallelDeflate::publish_history(Slot& slot) {
+    if (slots_.size() == 1) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        slot.history_ready = true;
+    }
+    work_done_.notify_all();
 }
 
 void ParallelDeflate::work() {
