@@ -33,8 +33,8 @@ constexpr int kDenseZlibLevel = 6;
 constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_EXTRA_LARGE;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
-// The most text a piece's first part holds while the window of text before it is not there.
-constexpr std::size_t kMostWaitingBytes = 4 * kPartBytes;
+// A piece's first part is larger: the slices of a sheet stay below it.
+constexpr std::size_t kFirstPartBytes = 4 * kPartBytes;
 // The text before a piece that deflate can refer back to.
 constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
 
@@ -75,11 +75,12 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     ~Slot() { close(); }
 
     std::string& text() override { return input; }
-    // The piece's first part waits for the window of text before it; until that is there, the
-    // text grows on rather than hold up the maker, whose own end the next piece waits for.
+    // The piece's first part waits for the window of text before it, which is there once the
+    // piece before is made; it is left to grow further, so that the maker, whose own end the
+    // next piece waits for, is seldom held up. The parts never depend on timing, nor does the
+    // stream.
     void compress_if_full() override {
-        if (input.size() >= kPartBytes &&
-            (begun || input.size() >= kMostWaitingBytes || owner->history_ready_for(*this))) {
+        if (input.size() >= (begun ? kPartBytes : kFirstPartBytes)) {
             compress(false);
         }
     }
@@ -126,7 +127,10 @@ struct ParallelDeflate::Slot final : DeflatePiece {
             throw std::bad_alloc();
         }
         zlib_open = true;
-        if (window_size > 0 && deflateSetDictionary(&zlib, window, window_size) != Z_OK) {
+        // Begun with the window, zlib level 5 takes half as long again on plain rows, for a
+        // stream a few thousandths smaller.
+        const bool primed = codec == Codec::dense_zlib && window_size > 0;
+        if (primed && deflateSetDictionary(&zlib, window, window_size) != Z_OK) {
             throw Error("cannot compress the sheet data");
         }
     }
@@ -391,15 +395,6 @@ void ParallelDeflate::take_history(Slot& slot) {
     before.history_taken = true;
     lock.unlock();
     work_done_.notify_all();
-}
-
-bool ParallelDeflate::history_ready_for(const Slot& slot) {
-    if (slot.sequence == 0 || slots_.size() == 1) {
-        return true;
-    }
-    const Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
-    std::lock_guard lock(mutex_);
-    return before.history_ready || failure_ || closing_;
 }
 
 void ParallelDeflate::publish_history(Slot& slot) {

@@ -169,6 +169,31 @@ TEST(ParallelDeflate, PiecesReferBackToTheTextBeforeThem) {
     }
 }
 
+// A piece longer than its first part goes on in parts, each compressed as the text grows.
+TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        const std::string input = sample(30000000, threads + 10);
+        std::string compressed;
+        ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
+        for (std::size_t at = 0; at < input.size(); at += 10000000) {
+            deflate.add([&input, at](DeflatePiece& piece) {
+                std::size_t longest = 0;
+                for (std::size_t i = at; i < at + 10000000; i += 1000) {
+                    piece.text().append(input, i, 1000);
+                    longest = std::max(longest, piece.text().size());
+                    piece.compress_if_full();
+                }
+                EXPECT_LT(longest, 8000000u) << "a piece's text is held whole";
+            });
+        }
+        deflate.finish();
+        EXPECT_EQ(inflate_raw(compressed), input);
+        EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                       static_cast<uInt>(input.size())));
+    }
+}
+
 TEST(ParallelDeflate, FailingMakerStopsTheStream) {
     for (const unsigned threads : {1u, 4u}) {
         ParallelDeflate deflate(threads, [](std::string_view) {});
