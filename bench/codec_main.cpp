@@ -2,7 +2,8 @@
 // files. Deflate: the report's sheet XML cut into pieces of 1 MiB as the writer cuts it, each
 // piece a stream of its own ended on a byte boundary (sync flush; the last one finishing), so
 // that the pieces join into one raw deflate stream; CPU seconds of one thread and the size
-// against zlib level 6 over the whole XML as one stream. libdeflate compresses whole buffers
+// against zlib level 6 over the whole XML as one stream; "primed" pieces begin with the 32 KiB
+// of XML before them as their dictionary, as the writer's do. libdeflate compresses whole buffers
 // only: each of its pieces ends with a final block, so its pieces cannot be joined into one
 // stream; its sizes are the sum of the pieces, for reference. Inflate: the main sheet part's
 // raw deflate data, streamed into a reused 256 KiB buffer with its CRC-32, as the reader
@@ -187,23 +188,24 @@ PieceDeflate mixed_pieces(int every, bool primed = false) {
     };
 }
 
-// Primed pieces by ISA-L level 1, every fourth by zlib level 5, and any piece that level 1
-// shrinks more than `ratio` times again by ISA-L level 3.
-PieceDeflate adaptive_pieces(int ratio) {
+// The writer's choice: each piece by ISA-L level 1 begun with the text before it; one that
+// level 1 shrinks more than 16 times again by zlib level 6 begun the same way, and of the
+// others every other one by zlib level 5 begun empty.
+PieceDeflate writer_pieces() {
     auto count = std::make_shared<int>(0);
-    PieceDeflate zlib = zlib_pieces(5, true);
     PieceDeflate fast = isal_pieces(1, true, true);
-    PieceDeflate dense = isal_pieces(3, true, true);
+    PieceDeflate share = zlib_pieces(5);
+    PieceDeflate dense = zlib_pieces(6, true);
     return [=](Before before, const char* data, std::size_t size, bool last, std::string& out) {
-        if ((*count)++ % 4 == 3) {
-            zlib(before, data, size, last, out);
-            return;
-        }
+        const bool by_zlib = (*count)++ % 2 == 1;
         const std::size_t used = out.size();
         fast(before, data, size, last, out);
-        if ((out.size() - used) * static_cast<std::size_t>(ratio) < size) {
+        if ((out.size() - used) * 16 < size) {
             out.resize(used);
             dense(before, data, size, last, out);
+        } else if (by_zlib) {
+            out.resize(used);
+            share(before, data, size, last, out);
         }
     };
 }
@@ -372,9 +374,7 @@ int main(int argc, char** argv) {
                 {"isa-l primed", level, [=] { return isal_pieces(level, true, true); }, true});
         }
         candidates.push_back({"mix primed", 4, [] { return mixed_pieces(4, true); }, true});
-        for (int ratio = 12; ratio <= 24; ratio += 4) {
-            candidates.push_back({"adaptive", ratio, [=] { return adaptive_pieces(ratio); }, true});
-        }
+        candidates.push_back({"writer", 0, [] { return writer_pieces(); }, true});
         for (int level = 1; level <= 6; ++level) {
             candidates.push_back(
                 {"libdeflate", level, [=] { return libdeflate_pieces(level); }, false});

@@ -244,7 +244,8 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
             build.at(6, i, keys.size());
             if (i > begin && keys[i].pallet_and_article != keys[i - 1].pallet_and_article) {
                 if (yellow) {
-                    groups_.emplace_back(begin, i);
+                    groups_.emplace_back(static_cast<std::uint32_t>(begin),
+                                         static_cast<std::uint32_t>(i));
                 }
                 begin = i;
                 yellow = false;
@@ -254,7 +255,8 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
                              keys[i].yellow ? kYellowMark : 0});
         }
         if (yellow) {
-            groups_.emplace_back(begin, keys.size());
+            groups_.emplace_back(static_cast<std::uint32_t>(begin),
+                                 static_cast<std::uint32_t>(keys.size()));
         }
     }
     number_groups(build);

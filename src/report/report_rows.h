@@ -93,7 +93,7 @@ class ReportRows {
     std::vector<std::size_t> box_start_;
     // The rows of one pallet and article that hold a YELLOW row, as [begin, end) of rows_:
     // group g of the rows is groups_[g - 1].
-    std::vector<std::pair<std::size_t, std::size_t>> groups_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
     // Tells these rows' FindOtherParts texts apart from those of other rows a thread has read.
     std::uint64_t id_;
 };

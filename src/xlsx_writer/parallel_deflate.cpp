@@ -29,14 +29,19 @@ constexpr std::uint32_t kIsalLevel = 1;
 // sheet there, at about the CPU time level 5 takes on plain rows.
 constexpr std::size_t kDenseRatio = 16;
 constexpr int kDenseZlibLevel = 6;
-// The level's working room at its largest: more of the text per block, smaller output.
-constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_EXTRA_LARGE;
+// The level's usual working room: twice as much makes the sheet a ten-thousandth smaller, and
+// every slot holds it.
+constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_DEFAULT;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
-// A piece's first part is larger: the slices of a sheet stay below it.
-constexpr std::size_t kFirstPartBytes = 4 * kPartBytes;
+// Room for a part and the row that passes its size, so that the text seldom grows into twice
+// the room.
+constexpr std::size_t kInputRoomBytes = kPartBytes + kPartBytes / 4;
 // The text before a piece that deflate can refer back to.
 constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
+
+// Slots beyond one per compressing thread.
+constexpr std::size_t kSpareSlots = 4;
 
 enum class Codec { isal, zlib, dense_zlib };
 
@@ -62,6 +67,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     // far as the piece has been given, which the next piece begins with once ready.
     std::string window_before;
     std::string history;
+    // The piece's first part while the window before it is not there yet.
+    std::string set_aside;
     bool history_ready = false;
     bool history_taken = false;
     bool begun = false;
@@ -72,17 +79,32 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     z_stream zlib{};
     bool zlib_open = false;
 
+    // The room a slot needs is taken at once, on one thread, and kept: buffers grown on the
+    // compressing threads by turns leave more memory behind in the allocator than they hold.
+    Slot() {
+        input.reserve(kInputRoomBytes);
+        output.reserve(kInputRoomBytes / 4 + 4096);
+    }
     ~Slot() { close(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
 
     std::string& text() override { return input; }
     // The piece's first part waits for the window of text before it, which is there once the
-    // piece before is made; it is left to grow further, so that the maker, whose own end the
-    // next piece waits for, is seldom held up. The parts never depend on timing, nor does the
+    // piece before is made. Until then the part is set aside and the maker goes on, since the
+    // next piece waits for this one's end; the parts are the same either way, and so is the
     // stream.
     void compress_if_full() override {
-        if (input.size() >= (begun ? kPartBytes : kFirstPartBytes)) {
-            compress(false);
+        if (input.size() < kPartBytes) {
+            return;
         }
+        if (!begun && set_aside.empty() && !owner->history_ready_for(*this)) {
+            account(input);
+            set_aside.assign(input);
+            input.clear();
+            return;
+        }
+        compress(false);
     }
 
     // Makes and compresses the piece; throws what the maker threw or Error.
@@ -91,6 +113,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         crc = 0;
         size = 0;
         begun = false;
+        set_aside.clear();
         if (make) {
             input.clear();
             make(*this);
@@ -135,8 +158,11 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         }
     }
 
-    // Keeps the last window of the stream's text, through what input holds.
-    void remember(std::string_view text) {
+    // Adds the text to the piece's CRC-32 and size and keeps the last window of the stream's
+    // text through it: a part set aside is a window or more, whatever came before it.
+    void account(std::string_view text) {
+        crc = crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        size += text.size();
         if (text.size() >= kWindowBytes) {
             history.assign(text.substr(text.size() - kWindowBytes));
             return;
@@ -147,24 +173,36 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         }
     }
 
-    // Compresses what input holds; at the end of the piece, flushes it to a byte boundary or,
-    // for the stream's last piece, finishes the stream. The piece's first part chooses the
-    // codec: ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's
-    // share, is compressed again by zlib.
+    // Compresses what input holds, after the first part if that was set aside; at the end of
+    // the piece, flushes it to a byte boundary or, for the stream's last piece, finishes the
+    // stream.
     void compress(bool end_of_piece) {
-        crc =
-            crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-        size += input.size();
         const bool first = !begun;
         if (first) {
             owner->take_history(*this);
-            history = window_before;
             begun = true;
+            if (set_aside.empty()) {
+                history = window_before;
+            }
         }
-        remember(input);
+        account(input);
         if (end_of_piece) {
             owner->publish_history(*this);
         }
+        if (set_aside.empty()) {
+            squeeze(end_of_piece, first);
+            return;
+        }
+        set_aside.swap(input);
+        squeeze(false, true);
+        input.swap(set_aside);
+        squeeze(end_of_piece, false);
+    }
+
+    // Compresses input as the next part of the piece and leaves it empty. The first part chooses
+    // the codec: ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's
+    // share, is compressed again by zlib.
+    void squeeze(bool end_of_piece, bool first) {
         if (first) {
             open(Codec::isal);
         }
@@ -251,7 +289,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 };
 
-// Each thread adds two pieces in flight to the memory held; beyond twelve, more threads gain
+// Each thread adds a piece in flight to the memory held; beyond twelve, more threads gain
 // little on sheet XML.
 unsigned ParallelDeflate::default_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -260,9 +298,10 @@ unsigned ParallelDeflate::default_threads() {
 
 ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
     const unsigned workers = threads <= 1 ? 0 : threads;
-    // Two pieces per thread and one for the sink keep every thread busy while the sink waits
-    // on a piece that takes longer than those after it (rows with long texts, say).
-    const std::size_t slots = workers == 0 ? 1 : 2 * workers + 1;
+    // A piece per thread and a few more keep every thread busy while the sink waits on a piece
+    // that takes longer than those after it (rows with long texts, say); each slot holds a
+    // megabyte or two, and more of them gain nothing on sheet XML.
+    const std::size_t slots = workers == 0 ? 1 : workers + kSpareSlots;
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());
         slots_.back()->owner = this;
@@ -395,6 +434,15 @@ void ParallelDeflate::take_history(Slot& slot) {
     before.history_taken = true;
     lock.unlock();
     work_done_.notify_all();
+}
+
+bool ParallelDeflate::history_ready_for(const Slot& slot) {
+    if (slot.sequence == 0 || slots_.size() == 1) {
+        return true;
+    }
+    const Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
+    std::lock_guard lock(mutex_);
+    return before.history_ready || failure_ || closing_;
 }
 
 void ParallelDeflate::publish_history(Slot& slot) {

@@ -19,8 +19,8 @@ class DeflatePiece {
   public:
     // Where the maker appends the piece's bytes.
     virtual std::string& text() = 0;
-    // Compresses what text() holds once it is a few megabytes (the first part) or about one
-    // (the others) and leaves it empty, so that a long piece never holds much uncompressed text.
+    // Compresses what text() holds once it is about a megabyte and leaves it empty, so that a
+    // long piece never holds much uncompressed text.
     virtual void compress_if_full() = 0;
 
   protected:
@@ -71,6 +71,8 @@ class ParallelDeflate {
     // Gives the slot the window of text before its piece, once the piece before is made;
     // throws when the stream failed meanwhile.
     void take_history(Slot& slot);
+    // Whether take_history would give the slot its window without waiting.
+    bool history_ready_for(const Slot& slot);
     // Tells the next piece that the slot's window of text is complete.
     void publish_history(Slot& slot);
     void work();

@@ -184,7 +184,7 @@ TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
                     longest = std::max(longest, piece.text().size());
                     piece.compress_if_full();
                 }
-                EXPECT_LT(longest, 8000000u) << "a piece's text is held whole";
+                EXPECT_LT(longest, 2000000u) << "a piece's text is held whole";
             });
         }
         deflate.finish();
