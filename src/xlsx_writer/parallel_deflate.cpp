@@ -40,6 +40,9 @@ constexpr std::size_t kInputRoomBytes = kPartBytes + kPartBytes / 4;
 // The text before a piece that deflate can refer back to.
 constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
 
+// The most of a piece's text set aside while the window before it is not there: more than a
+// slice of a sheet holds.
+constexpr std::size_t kMostSetAsideBytes = 4 * kPartBytes;
 // Slots beyond one per compressing thread.
 constexpr std::size_t kSpareSlots = 4;
 
@@ -67,8 +70,11 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     // far as the piece has been given, which the next piece begins with once ready.
     std::string window_before;
     std::string history;
-    // The piece's first part while the window before it is not there yet.
+    // The piece's first parts while the window before it is not there yet, and their sizes.
     std::string set_aside;
+    std::vector<std::size_t> set_aside_parts;
+    // The part being compressed.
+    std::string_view part;
     bool history_ready = false;
     bool history_taken = false;
     bool begun = false;
@@ -98,9 +104,11 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         if (input.size() < kPartBytes) {
             return;
         }
-        if (!begun && set_aside.empty() && !owner->history_ready_for(*this)) {
+        if (!begun && set_aside.size() + input.size() <= kMostSetAsideBytes &&
+            !owner->history_ready_for(*this)) {
             account(input);
-            set_aside.assign(input);
+            set_aside += input;
+            set_aside_parts.push_back(input.size());
             input.clear();
             return;
         }
@@ -114,6 +122,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         size = 0;
         begun = false;
         set_aside.clear();
+        set_aside_parts.clear();
         if (make) {
             input.clear();
             make(*this);
@@ -173,7 +182,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         }
     }
 
-    // Compresses what input holds, after the first part if that was set aside; at the end of
+    // Compresses what input holds, after the parts set aside if any; at the end of
     // the piece, flushes it to a byte boundary or, for the stream's last piece, finishes the
     // stream.
     void compress(bool end_of_piece) {
@@ -189,20 +198,27 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         if (end_of_piece) {
             owner->publish_history(*this);
         }
-        if (set_aside.empty()) {
-            squeeze(end_of_piece, first);
-            return;
+        bool first_part = first;
+        std::size_t at = 0;
+        for (const std::size_t length : set_aside_parts) {
+            squeeze(std::string_view(set_aside).substr(at, length), false, first_part);
+            first_part = false;
+            at += length;
         }
-        set_aside.swap(input);
-        squeeze(false, true);
-        input.swap(set_aside);
-        squeeze(end_of_piece, false);
+        set_aside_parts.clear();
+        set_aside.clear();
+        if (set_aside.capacity() > kMostSetAsideBytes / 2) {
+            std::string().swap(set_aside);
+        }
+        squeeze(input, end_of_piece, first_part);
+        input.clear();
     }
 
-    // Compresses input as the next part of the piece and leaves it empty. The first part chooses
-    // the codec: ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's
-    // share, is compressed again by zlib.
-    void squeeze(bool end_of_piece, bool first) {
+    // Compresses the text as the next part of the piece. The first part chooses the codec:
+    // ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's share, is
+    // compressed again by zlib.
+    void squeeze(std::string_view text, bool end_of_piece, bool first) {
+        part = text;
         if (first) {
             open(Codec::isal);
         }
@@ -212,7 +228,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         trying = false;
         if (first) {
             Codec better = codec;
-            if ((made - used) * kDenseRatio < input.size()) {
+            if ((made - used) * kDenseRatio < part.size()) {
                 better = Codec::dense_zlib;
             } else if (zlib_share) {
                 better = Codec::zlib;
@@ -223,14 +239,13 @@ struct ParallelDeflate::Slot final : DeflatePiece {
             }
         }
         output.erase(made);
-        input.clear();
     }
 
-    // Compresses input into the output after its first `used` bytes; gives the end of what it
-    // wrote.
+    // Compresses the part into the output after its first `used` bytes; gives the end of what
+    // it wrote.
     std::size_t deflate_part(bool end_of_piece, std::size_t used) {
         // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
-        output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
+        output.resize(std::max<std::size_t>(output.capacity(), used + part.size() / 4 + 4096));
         return codec == Codec::isal ? compress_by_isal(end_of_piece, used)
                                     : compress_by_zlib(end_of_piece, used);
     }
@@ -238,8 +253,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     // Both give the end of the output written, which starts at used.
     std::size_t compress_by_zlib(bool end_of_piece, std::size_t used) {
         const int flush = !end_of_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        zlib.next_in = reinterpret_cast<Bytef*>(input.data());
-        zlib.avail_in = static_cast<uInt>(input.size());
+        zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        zlib.avail_in = static_cast<uInt>(part.size());
         int result = Z_OK;
         for (;;) {
             zlib.next_out = reinterpret_cast<Bytef*>(output.data() + used);
@@ -263,8 +278,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 
     std::size_t compress_by_isal(bool end_of_piece, std::size_t used) {
-        isal.next_in = reinterpret_cast<std::uint8_t*>(input.data());
-        isal.avail_in = static_cast<std::uint32_t>(input.size());
+        isal.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(part.data()));
+        isal.avail_in = static_cast<std::uint32_t>(part.size());
         // A trial flushes what it was given, so that its output shows how far the part shrank.
         isal.flush = end_of_piece || trying ? SYNC_FLUSH : NO_FLUSH;
         isal.end_of_stream = end_of_piece && last ? 1 : 0;

@@ -169,11 +169,13 @@ TEST(ParallelDeflate, PiecesReferBackToTheTextBeforeThem) {
     }
 }
 
-// A piece longer than its first part goes on in parts, each compressed as the text grows.
+// A piece longer than a part goes on in parts, each compressed as the text grows, set aside
+// while the piece before is being made; the stream is the same on any number of threads.
 TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
-    for (const unsigned threads : {1u, 4u}) {
+    const std::string input = sample(30000000, 10);
+    std::vector<std::string> streams;
+    for (const unsigned threads : {1u, 4u, 8u}) {
         SCOPED_TRACE(threads);
-        const std::string input = sample(30000000, threads + 10);
         std::string compressed;
         ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
         for (std::size_t at = 0; at < input.size(); at += 10000000) {
@@ -191,7 +193,10 @@ TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
         EXPECT_EQ(inflate_raw(compressed), input);
         EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
                                        static_cast<uInt>(input.size())));
+        streams.push_back(compressed);
     }
+    EXPECT_EQ(streams[1], streams[0]);
+    EXPECT_EQ(streams[2], streams[0]);
 }
 
 TEST(ParallelDeflate, FailingMakerStopsTheStream) {
