@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy-14
   g++-mingw-w64-x86-64
   libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm
-  zip unzip time
+  zip unzip time pigz
   libisal-dev libdeflate-dev
 )
 
