@@ -2,7 +2,8 @@
 // files. Deflate: the report's sheet XML cut into pieces of 1 MiB as the writer cuts it, each
 // piece a stream of its own ended on a byte boundary (sync flush; the last one finishing), so
 // that the pieces join into one raw deflate stream; CPU seconds of one thread and the size
-// against zlib level 6 over the whole XML as one stream. libdeflate compresses whole buffers
+// against zlib level 6 over the whole XML as one stream; "primed" pieces begin with the 32 KiB
+// of XML before them as their dictionary, as the writer's do. libdeflate compresses whole buffers
 // only: each of its pieces ends with a final block, so its pieces cannot be joined into one
 // stream; its sizes are the sum of the pieces, for reference. Inflate: the main sheet part's
 // raw deflate data, streamed into a reused 256 KiB buffer with its CRC-32, as the reader
@@ -63,17 +64,26 @@ const Bytef* bytes(const std::string& text, std::size_t at = 0) {
     return reinterpret_cast<const Bytef*>(text.data() + at);
 }
 
+// The 32 KiB of text before a piece, which a primed compressor starts from as the writer's do.
+struct Before {
+    const char* data;
+    std::size_t size;
+};
+
 // A compressor of one piece: appends the piece's stream to out, ended on a byte boundary, or
 // finished when last.
-using PieceDeflate =
-    std::function<void(const char* data, std::size_t size, bool last, std::string& out)>;
+using PieceDeflate = std::function<void(Before before, const char* data, std::size_t size,
+                                        bool last, std::string& out)>;
 
 std::string deflate_pieces(const std::string& xml, const PieceDeflate& deflate_piece) {
+    constexpr std::size_t kWindowBytes = 32 * 1024;
     std::string out;
     out.reserve(xml.size() / 4);
     for (std::size_t at = 0; at < xml.size(); at += kPieceBytes) {
         const std::size_t size = std::min(kPieceBytes, xml.size() - at);
-        deflate_piece(xml.data() + at, size, at + size == xml.size(), out);
+        const std::size_t window = std::min(at, kWindowBytes);
+        deflate_piece({xml.data() + at - window, window}, xml.data() + at, size,
+                      at + size == xml.size(), out);
     }
     return out;
 }
@@ -90,10 +100,15 @@ void zlib_run(z_stream& stream, int flush, std::string& out) {
     } while (stream.avail_out == 0 && result != Z_STREAM_END);
 }
 
-PieceDeflate zlib_pieces(int level) {
-    return [level](const char* data, std::size_t size, bool last, std::string& out) {
+PieceDeflate zlib_pieces(int level, bool primed = false) {
+    return [level, primed](Before before, const char* data, std::size_t size, bool last,
+                           std::string& out) {
         z_stream stream{};
         deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        if (primed && before.size > 0) {
+            deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(before.data),
+                                 static_cast<uInt>(before.size));
+        }
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream.avail_in = static_cast<uInt>(size);
         zlib_run(stream, last ? Z_FINISH : Z_SYNC_FLUSH, out);
@@ -128,15 +143,21 @@ std::uint32_t isal_level_buffer_bytes(int level, bool largest) {
     }
 }
 
-PieceDeflate isal_pieces(int level, bool largest) {
+PieceDeflate isal_pieces(int level, bool largest, bool primed = false) {
     auto level_buffer =
         std::make_shared<std::vector<std::uint8_t>>(isal_level_buffer_bytes(level, largest));
-    return [level, level_buffer](const char* data, std::size_t size, bool last, std::string& out) {
+    return [level, level_buffer, primed](Before before, const char* data, std::size_t size,
+                                         bool last, std::string& out) {
         isal_zstream stream{};
         isal_deflate_init(&stream);
         stream.level = static_cast<std::uint32_t>(level);
         stream.level_buf = level_buffer->empty() ? nullptr : level_buffer->data();
         stream.level_buf_size = static_cast<std::uint32_t>(level_buffer->size());
+        if (primed && before.size > 0) {
+            isal_deflate_set_dict(&stream,
+                                  reinterpret_cast<std::uint8_t*>(const_cast<char*>(before.data)),
+                                  static_cast<std::uint32_t>(before.size));
+        }
         stream.flush = SYNC_FLUSH;
         stream.end_of_stream = last ? 1 : 0;
         stream.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(data));
@@ -157,20 +178,42 @@ PieceDeflate isal_pieces(int level, bool largest) {
 
 // Every every-th piece by zlib level 5, the others by ISA-L level 1: the joined stream has the
 // mean size of the two.
-PieceDeflate mixed_pieces(int every) {
+PieceDeflate mixed_pieces(int every, bool primed = false) {
     auto count = std::make_shared<int>(0);
-    PieceDeflate zlib = zlib_pieces(5);
-    PieceDeflate isal = isal_pieces(1, true);
-    return [=](const char* data, std::size_t size, bool last, std::string& out) {
+    PieceDeflate zlib = zlib_pieces(5, primed);
+    PieceDeflate isal = isal_pieces(1, true, primed);
+    return [=](Before before, const char* data, std::size_t size, bool last, std::string& out) {
         const bool by_zlib = (*count)++ % every == every - 1;
-        (by_zlib ? zlib : isal)(data, size, last, out);
+        (by_zlib ? zlib : isal)(before, data, size, last, out);
+    };
+}
+
+// The writer's choice: each piece by ISA-L level 1 begun with the text before it; one that
+// level 1 shrinks more than 16 times again by zlib level 6 begun the same way, and of the
+// others every other one by zlib level 5 begun empty.
+PieceDeflate writer_pieces() {
+    auto count = std::make_shared<int>(0);
+    PieceDeflate fast = isal_pieces(1, true, true);
+    PieceDeflate share = zlib_pieces(5);
+    PieceDeflate dense = zlib_pieces(6, true);
+    return [=](Before before, const char* data, std::size_t size, bool last, std::string& out) {
+        const bool by_zlib = (*count)++ % 2 == 1;
+        const std::size_t used = out.size();
+        fast(before, data, size, last, out);
+        if ((out.size() - used) * 16 < size) {
+            out.resize(used);
+            dense(before, data, size, last, out);
+        } else if (by_zlib) {
+            out.resize(used);
+            share(before, data, size, last, out);
+        }
     };
 }
 
 PieceDeflate libdeflate_pieces(int level) {
     std::shared_ptr<libdeflate_compressor> compressor(libdeflate_alloc_compressor(level),
                                                       libdeflate_free_compressor);
-    return [compressor](const char* data, std::size_t size, bool, std::string& out) {
+    return [compressor](Before, const char* data, std::size_t size, bool, std::string& out) {
         const std::size_t used = out.size();
         out.resize(used + libdeflate_deflate_compress_bound(compressor.get(), size));
         const std::size_t made =
@@ -322,6 +365,16 @@ int main(int argc, char** argv) {
             candidates.push_back(
                 {"isa-l1+zlib5", every, [=] { return mixed_pieces(every); }, true});
         }
+        for (int level = 5; level <= 6; ++level) {
+            candidates.push_back(
+                {"zlib primed", level, [=] { return zlib_pieces(level, true); }, true});
+        }
+        for (int level = 1; level <= 3; ++level) {
+            candidates.push_back(
+                {"isa-l primed", level, [=] { return isal_pieces(level, true, true); }, true});
+        }
+        candidates.push_back({"mix primed", 4, [] { return mixed_pieces(4, true); }, true});
+        candidates.push_back({"writer", 0, [] { return writer_pieces(); }, true});
         for (int level = 1; level <= 6; ++level) {
             candidates.push_back(
                 {"libdeflate", level, [=] { return libdeflate_pieces(level); }, false});

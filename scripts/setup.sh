@@ -15,7 +15,7 @@ packages=(
   g++-mingw-w64-x86-64
   libz-mingw-w64-dev wine wine64 dpkg-dev autoconf automake libtool nasm patch perl xz-utils
   xvfb xdotool imagemagick
-  zip unzip time dbus-daemon
+  zip unzip time pigz dbus-daemon
   nsis
   libisal-dev libdeflate-dev
 )

@@ -1,6 +1,7 @@
 #include "report_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,10 @@ const std::string kNoText;
 const std::vector<SkippedRow> kNoSkippedRows;
 
 constexpr std::uint32_t kNone = PartEntries::kNone;
-// The FindOtherParts text of a YELLOW row while the rows are sorted, before the texts exist.
+// The FindOtherParts group of a YELLOW row before the groups are numbered.
 constexpr std::uint32_t kYellowMark = 0xffffffffu;
+// Ids of the ReportRows made in this process, from 1; 0 is no rows.
+std::atomic<std::uint64_t> next_rows_id{1};
 
 }  // namespace
 
@@ -204,7 +207,7 @@ ReportRows::ReportRows(const PartEntries& entries) : ReportRows(entries, kNoSkip
 
 ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>& skipped_rows,
                        Progress& progress)
-    : entries_(&entries), skipped_(&skipped_rows) {
+    : entries_(&entries), skipped_(&skipped_rows), id_(next_rows_id++) {
     const Build build(progress, entries.size());
     build.report(0, 0, 1);
     // Equal pallets share a rank, so that sorting and grouping compare numbers only. Article
@@ -222,8 +225,6 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
     }
     build_stock_listings(entries, stock_listings_, build);
     build_box_index(build);
-    // The rows of one pallet and article that hold a YELLOW row, as [begin, end) of rows_.
-    std::vector<std::pair<std::size_t, std::size_t>> groups;
     {
         // Gone before the texts are made, which take memory of their own.
         std::vector<RowKey> keys = collect<RowKey>(
@@ -243,7 +244,8 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
             build.at(6, i, keys.size());
             if (i > begin && keys[i].pallet_and_article != keys[i - 1].pallet_and_article) {
                 if (yellow) {
-                    groups.emplace_back(begin, i);
+                    groups_.emplace_back(static_cast<std::uint32_t>(begin),
+                                         static_cast<std::uint32_t>(i));
                 }
                 begin = i;
                 yellow = false;
@@ -253,10 +255,11 @@ ReportRows::ReportRows(const PartEntries& entries, const std::vector<SkippedRow>
                              keys[i].yellow ? kYellowMark : 0});
         }
         if (yellow) {
-            groups.emplace_back(begin, keys.size());
+            groups_.emplace_back(static_cast<std::uint32_t>(begin),
+                                 static_cast<std::uint32_t>(keys.size()));
         }
     }
-    make_other_parts(groups, build);
+    number_groups(build);
     build.done();
 }
 
@@ -327,23 +330,38 @@ std::string_view ReportRows::pallet_shown(std::uint32_t pallet) const {
                               : std::string_view(pallet_texts_[pallet]);
 }
 
-void ReportRows::make_other_parts(const std::vector<std::pair<std::size_t, std::size_t>>& groups,
-                                  const Build& build) {
-    other_parts_.assign(groups.size() + 1, std::string());
-    run_side_by_side(
-        groups.size(), 64, writer_threads(),
-        [&](std::size_t g) {
-            other_parts_[g + 1] = other_parts_of_group(groups[g].first, groups[g].second);
-        },
-        [&](std::size_t done) { build.report(7, done, groups.size()); },
-        [&] { return build.stop_requested(); });
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        for (std::size_t i = groups[g].first; i < groups[g].second; ++i) {
+void ReportRows::number_groups(const Build& build) {
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        build.at(7, g, groups_.size());
+        for (std::size_t i = groups_[g].first; i < groups_[g].second; ++i) {
             if (rows_[i].other_parts == kYellowMark) {
                 rows_[i].other_parts = static_cast<std::uint32_t>(g + 1);
             }
         }
     }
+}
+
+// The text of the group asked for last on this thread: the passes over the rows go through
+// them in order on each thread, so a group's text is made about once per pass, and only the
+// texts in use are held.
+const std::string& ReportRows::find_other_parts(std::size_t i) const {
+    const std::uint32_t group = rows_[i].other_parts;
+    if (group == 0) {
+        return kNoText;
+    }
+    struct Held {
+        std::uint64_t rows_id = 0;
+        std::uint32_t group = 0;
+        std::string text;
+    };
+    thread_local Held held;
+    if (held.rows_id != id_ || held.group != group) {
+        const auto [begin, end] = groups_[group - 1];
+        held.text = other_parts_of_group(begin, end);
+        held.rows_id = id_;
+        held.group = group;
+    }
+    return held.text;
 }
 
 const std::string& ReportRows::get_from_stock(std::size_t i) const {

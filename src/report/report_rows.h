@@ -14,9 +14,9 @@
 
 namespace yov {
 
-// One row of the PalletView sheet: the entry it shows, by its place and with its ids, and its
-// FindOtherParts text (0 for none). The ids are copied in report order, so that the passes
-// over the rows read them in order rather than all over the entries.
+// One row of the PalletView sheet: the entry it shows, by its place and with its ids, and the
+// group of rows whose FindOtherParts text it shows (0 for none). The ids are copied in report
+// order, so that the passes over the rows read them in order rather than all over the entries.
 struct ReportRow {
     PartEntries::Ids ids;
     std::uint32_t entry;
@@ -26,9 +26,9 @@ struct ReportRow {
 // The rows of the PalletView sheet, all entries but NEEDED_FROM_STOCK ones, in report order
 // (stable by pallet, article text, sort number), with their helper columns. Refers to the
 // entries, which must outlive it. Rows of one pallet and article share one FindOtherParts
-// text, made once while the rows are built, on all cores. Threads may read it side by side.
-// It also holds the rows of the main table that the report leaves out, for the sheet that
-// lists them.
+// text, made when a row of the group asks for it and kept by the asking thread until a row of
+// another group does. Threads may read it side by side. It also holds the rows of the main
+// table that the report leaves out, for the sheet that lists them.
 class ReportRows {
   public:
     explicit ReportRows(const PartEntries& entries);
@@ -47,10 +47,9 @@ class ReportRows {
 
     // Where the article's missing boxes lie in the stock pile, for COMPLETABLE_WITH_STOCK rows.
     const std::string& get_from_stock(std::size_t i) const;
-    // Which other pallets hold the other boxes of the set, for YELLOW rows.
-    const std::string& find_other_parts(std::size_t i) const {
-        return other_parts_[rows_[i].other_parts];
-    }
+    // Which other pallets hold the other boxes of the set, for YELLOW rows; valid until the
+    // calling thread asks for the text of a row of another group.
+    const std::string& find_other_parts(std::size_t i) const;
     // The missing note of a RED row.
     std::string_view problem_info(std::size_t i) const;
 
@@ -68,8 +67,7 @@ class ReportRows {
 
   private:
     void build_box_index(const Build& build);
-    void make_other_parts(const std::vector<std::pair<std::size_t, std::size_t>>& groups,
-                          const Build& build);
+    void number_groups(const Build& build);
     std::string other_parts_of_group(std::size_t begin, std::size_t end) const;
     // The range of boxes_ that holds the boxes of the article.
     std::pair<std::size_t, std::size_t> article_range(std::uint32_t article) const;
@@ -94,8 +92,11 @@ class ReportRows {
     // By article id: its boxes are boxes_[box_start_[article] .. box_start_[article + 1]); empty
     // when no article has YELLOW entries.
     std::vector<std::size_t> box_start_;
-    // The FindOtherParts texts of the rows, the first one empty.
-    std::vector<std::string> other_parts_;
+    // The rows of one pallet and article that hold a YELLOW row, as [begin, end) of rows_:
+    // group g of the rows is groups_[g - 1].
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
+    // Tells these rows' FindOtherParts texts apart from those of other rows a thread has read.
+    std::uint64_t id_;
 };
 
 }  // namespace yov

@@ -16,44 +16,103 @@ namespace yov {
 namespace {
 
 // On report sheet XML, ISA-L's level 1 compresses about ten times as fast as zlib level 5 but
-// makes a stream about 16 % larger than zlib level 6 does, where level 5 makes one as small as
-// level 6 in two thirds of its time. Pieces are streams of their own, so a share of them by
-// zlib gives a stream of the mean size: one piece in kZlibEvery by zlib level 5 keeps the
-// report about 12 % larger than level 6 would, at a third of level 5's time (ISA-L's level 3
-// alone takes more time for a report about 15 % larger).
-constexpr std::size_t kZlibEvery = 4;
+// makes a stream about 17 to 23 % larger than zlib level 6 does, where level 5 makes one about
+// as small as level 6 in half its time. Pieces are streams of their own, so a share of them by
+// zlib gives a stream of the mean size: every other piece by zlib level 5 keeps the sheet about
+// 10 % larger than level 6 would.
+constexpr std::size_t kZlibEvery = 2;
 constexpr int kZlibLevel = 5;
 constexpr std::uint32_t kIsalLevel = 1;
-// The level's working room at its largest: more of the text per block, smaller output.
-constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_EXTRA_LARGE;
+// Text that ISA-L's level 1 shrinks more than this many times is long texts said again and
+// again (notes, listings of pallets), where level 1 finds a fraction of the matches and zlib
+// level 5 stops its search too early: only zlib level 6 comes close to level 6 over the whole
+// sheet there, at about the CPU time level 5 takes on plain rows.
+constexpr std::size_t kDenseRatio = 16;
+constexpr int kDenseZlibLevel = 6;
+// The level's usual working room: twice as much makes the sheet a ten-thousandth smaller, and
+// every slot holds it.
+constexpr std::uint32_t kIsalRoom = ISAL_DEF_LVL1_DEFAULT;
 // A piece's text is compressed in parts of about this size.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+// Room for a part and the row that passes its size, so that the text seldom grows into twice
+// the room.
+constexpr std::size_t kInputRoomBytes = kPartBytes + kPartBytes / 4;
+// The text before a piece that deflate can refer back to.
+constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
+
+// The most of a piece's text set aside while the window before it is not there: more than a
+// slice of a sheet holds.
+constexpr std::size_t kMostSetAsideBytes = 4 * kPartBytes;
+// Slots beyond one per compressing thread.
+constexpr std::size_t kSpareSlots = 4;
+
+enum class Codec { isal, zlib, dense_zlib };
 
 }  // namespace
 
-// One piece as a raw deflate stream of its own, by zlib or ISA-L: a sync flush ends it on a
-// byte boundary so that the next piece's blocks can follow it directly.
+// One piece as a raw deflate stream of its own, by zlib or ISA-L, begun with the window of text
+// before it, as if it went on from the piece before: a piece of the repeated texts of a report
+// finds its matches where one begun empty would not. A sync flush ends it on a byte boundary so
+// that the next piece's blocks can follow it directly.
 struct ParallelDeflate::Slot final : DeflatePiece {
+    ParallelDeflate* owner = nullptr;
+    std::size_t index = 0;       // among the owner's slots
+    std::uint64_t sequence = 0;  // among the pieces of the stream
     Maker make;
     std::string input;
     std::string output;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     bool last = false;
-    bool by_zlib = false;
+    bool zlib_share = false;  // one of the pieces by zlib level 5
     bool busy = false;
+    // The text before the piece (at most a window), and the stream's last window of text as
+    // far as the piece has been given, which the next piece begins with once ready.
+    std::string window_before;
+    std::string history;
+    // The piece's first parts while the window before it is not there yet, and their sizes.
+    std::string set_aside;
+    std::vector<std::size_t> set_aside_parts;
+    // The part being compressed.
+    std::string_view part;
+    bool history_ready = false;
+    bool history_taken = false;
+    bool begun = false;
+    bool trying = false;
+    Codec codec = Codec::isal;
     isal_zstream isal{};
     std::vector<std::uint8_t> isal_room = std::vector<std::uint8_t>(kIsalRoom);
     z_stream zlib{};
     bool zlib_open = false;
 
+    // The room a slot needs is taken at once, on one thread, and kept: buffers grown on the
+    // compressing threads by turns leave more memory behind in the allocator than they hold.
+    Slot() {
+        input.reserve(kInputRoomBytes);
+        output.reserve(kInputRoomBytes / 4 + 4096);
+    }
     ~Slot() { close(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
 
     std::string& text() override { return input; }
+    // The piece's first part waits for the window of text before it, which is there once the
+    // piece before is made. Until then the part is set aside and the maker goes on, since the
+    // next piece waits for this one's end; the parts are the same either way, and so is the
+    // stream.
     void compress_if_full() override {
-        if (input.size() >= kPartBytes) {
-            compress(false);
+        if (input.size() < kPartBytes) {
+            return;
         }
+        if (!begun && set_aside.size() + input.size() <= kMostSetAsideBytes &&
+            !owner->history_ready_for(*this)) {
+            account(input);
+            set_aside += input;
+            set_aside_parts.push_back(input.size());
+            input.clear();
+            return;
+        }
+        compress(false);
     }
 
     // Makes and compresses the piece; throws what the maker threw or Error.
@@ -61,18 +120,9 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         output.clear();
         crc = 0;
         size = 0;
-        if (by_zlib) {
-            if (deflateInit2(&zlib, kZlibLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-                Z_OK) {
-                throw std::bad_alloc();
-            }
-            zlib_open = true;
-        } else {
-            isal_deflate_init(&isal);
-            isal.level = kIsalLevel;
-            isal.level_buf = isal_room.data();
-            isal.level_buf_size = static_cast<std::uint32_t>(isal_room.size());
-        }
+        begun = false;
+        set_aside.clear();
+        set_aside_parts.clear();
         if (make) {
             input.clear();
             make(*this);
@@ -89,26 +139,122 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         }
     }
 
-    // Compresses what input holds; at the end of the piece, flushes it to a byte boundary or,
-    // for the stream's last piece, finishes the stream.
+    void open(Codec chosen) {
+        close();
+        codec = chosen;
+        auto* window = reinterpret_cast<std::uint8_t*>(window_before.data());
+        const auto window_size = static_cast<std::uint32_t>(window_before.size());
+        if (codec == Codec::isal) {
+            isal_deflate_init(&isal);
+            isal.level = kIsalLevel;
+            isal.level_buf = isal_room.data();
+            isal.level_buf_size = static_cast<std::uint32_t>(isal_room.size());
+            if (window_size > 0 && isal_deflate_set_dict(&isal, window, window_size) != COMP_OK) {
+                throw Error("cannot compress the sheet data");
+            }
+            return;
+        }
+        const int level = codec == Codec::dense_zlib ? kDenseZlibLevel : kZlibLevel;
+        if (deflateInit2(&zlib, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
+        zlib_open = true;
+        // Begun with the window, zlib level 5 takes half as long again on plain rows, for a
+        // stream a few thousandths smaller.
+        const bool primed = codec == Codec::dense_zlib && window_size > 0;
+        if (primed && deflateSetDictionary(&zlib, window, window_size) != Z_OK) {
+            throw Error("cannot compress the sheet data");
+        }
+    }
+
+    // Adds the text to the piece's CRC-32 and size and keeps the last window of the stream's
+    // text through it: a part set aside is a window or more, whatever came before it.
+    void account(std::string_view text) {
+        crc = crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        size += text.size();
+        if (text.size() >= kWindowBytes) {
+            history.assign(text.substr(text.size() - kWindowBytes));
+            return;
+        }
+        history += text;
+        if (history.size() > kWindowBytes) {
+            history.erase(0, history.size() - kWindowBytes);
+        }
+    }
+
+    // Compresses what input holds, after the parts set aside if any; at the end of
+    // the piece, flushes it to a byte boundary or, for the stream's last piece, finishes the
+    // stream.
     void compress(bool end_of_piece) {
-        crc =
-            crc32_gzip_refl(crc, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-        size += input.size();
-        // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
-        const std::size_t used = output.size();
-        output.resize(std::max<std::size_t>(output.capacity(), used + input.size() / 4 + 4096));
-        const std::size_t made =
-            by_zlib ? compress_by_zlib(end_of_piece, used) : compress_by_isal(end_of_piece, used);
-        output.erase(made);
+        const bool first = !begun;
+        if (first) {
+            owner->take_history(*this);
+            begun = true;
+            if (set_aside.empty()) {
+                history = window_before;
+            }
+        }
+        account(input);
+        if (end_of_piece) {
+            owner->publish_history(*this);
+        }
+        bool first_part = first;
+        std::size_t at = 0;
+        for (const std::size_t length : set_aside_parts) {
+            squeeze(std::string_view(set_aside).substr(at, length), false, first_part);
+            first_part = false;
+            at += length;
+        }
+        set_aside_parts.clear();
+        set_aside.clear();
+        if (set_aside.capacity() > kMostSetAsideBytes / 2) {
+            std::string().swap(set_aside);
+        }
+        squeeze(input, end_of_piece, first_part);
         input.clear();
+    }
+
+    // Compresses the text as the next part of the piece. The first part chooses the codec:
+    // ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's share, is
+    // compressed again by zlib.
+    void squeeze(std::string_view text, bool end_of_piece, bool first) {
+        part = text;
+        if (first) {
+            open(Codec::isal);
+        }
+        const std::size_t used = output.size();
+        trying = first;
+        std::size_t made = deflate_part(end_of_piece, used);
+        trying = false;
+        if (first) {
+            Codec better = codec;
+            if ((made - used) * kDenseRatio < part.size()) {
+                better = Codec::dense_zlib;
+            } else if (zlib_share) {
+                better = Codec::zlib;
+            }
+            if (better != codec) {
+                open(better);
+                made = deflate_part(end_of_piece, used);
+            }
+        }
+        output.erase(made);
+    }
+
+    // Compresses the part into the output after its first `used` bytes; gives the end of what
+    // it wrote.
+    std::size_t deflate_part(bool end_of_piece, std::size_t used) {
+        // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
+        output.resize(std::max<std::size_t>(output.capacity(), used + part.size() / 4 + 4096));
+        return codec == Codec::isal ? compress_by_isal(end_of_piece, used)
+                                    : compress_by_zlib(end_of_piece, used);
     }
 
     // Both give the end of the output written, which starts at used.
     std::size_t compress_by_zlib(bool end_of_piece, std::size_t used) {
         const int flush = !end_of_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        zlib.next_in = reinterpret_cast<Bytef*>(input.data());
-        zlib.avail_in = static_cast<uInt>(input.size());
+        zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        zlib.avail_in = static_cast<uInt>(part.size());
         int result = Z_OK;
         for (;;) {
             zlib.next_out = reinterpret_cast<Bytef*>(output.data() + used);
@@ -132,9 +278,10 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 
     std::size_t compress_by_isal(bool end_of_piece, std::size_t used) {
-        isal.next_in = reinterpret_cast<std::uint8_t*>(input.data());
-        isal.avail_in = static_cast<std::uint32_t>(input.size());
-        isal.flush = end_of_piece ? SYNC_FLUSH : NO_FLUSH;
+        isal.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(part.data()));
+        isal.avail_in = static_cast<std::uint32_t>(part.size());
+        // A trial flushes what it was given, so that its output shows how far the part shrank.
+        isal.flush = end_of_piece || trying ? SYNC_FLUSH : NO_FLUSH;
         isal.end_of_stream = end_of_piece && last ? 1 : 0;
         for (;;) {
             isal.next_out = reinterpret_cast<std::uint8_t*>(output.data() + used);
@@ -157,7 +304,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 };
 
-// Each thread adds two pieces in flight to the memory held; beyond twelve, more threads gain
+// Each thread adds a piece in flight to the memory held; beyond twelve, more threads gain
 // little on sheet XML.
 unsigned ParallelDeflate::default_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -166,11 +313,14 @@ unsigned ParallelDeflate::default_threads() {
 
 ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
     const unsigned workers = threads <= 1 ? 0 : threads;
-    // Two pieces per thread and one for the sink keep every thread busy while the sink waits
-    // on a piece that takes longer than those after it (rows with long texts, say).
-    const std::size_t slots = workers == 0 ? 1 : 2 * workers + 1;
+    // A piece per thread and a few more keep every thread busy while the sink waits on a piece
+    // that takes longer than those after it (rows with long texts, say); each slot holds a
+    // megabyte or two, and more of them gain nothing on sheet XML.
+    const std::size_t slots = workers == 0 ? 1 : workers + kSpareSlots;
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());
+        slots_.back()->owner = this;
+        slots_.back()->index = s;
     }
     threads_.reserve(workers);
     try {
@@ -193,6 +343,7 @@ void ParallelDeflate::stop_threads() {
         closing_ = true;
     }
     work_ready_.notify_all();
+    work_done_.notify_all();
     for (std::thread& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
@@ -233,7 +384,8 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
     }
     slot.make = std::move(make);
     slot.last = last;
-    slot.by_zlib = submitted_ % kZlibEvery == kZlibEvery - 1;
+    slot.sequence = submitted_;
+    slot.zlib_share = submitted_ % kZlibEvery == kZlibEvery - 1;
     ++submitted_;
     if (threads_.empty()) {
         slot.run();
@@ -241,6 +393,8 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
         {
             std::lock_guard lock(mutex_);
             slot.busy = true;
+            slot.history_ready = false;
+            slot.history_taken = false;
             queue_.push_back(next_);
         }
         work_ready_.notify_one();
@@ -253,7 +407,11 @@ void ParallelDeflate::drain_oldest() {
     Slot& slot = *slots_[oldest_];
     {
         std::unique_lock lock(mutex_);
-        work_done_.wait(lock, [&] { return !slot.busy || failure_; });
+        // A slot is taken again only once the next piece has its window of text.
+        work_done_.wait(lock, [&] {
+            return (!slot.busy && (slot.history_taken || slot.last || slots_.size() == 1)) ||
+                   failure_;
+        });
         if (failure_) {
             std::rethrow_exception(failure_);
         }
@@ -265,6 +423,52 @@ void ParallelDeflate::drain_oldest() {
     oldest_ = (oldest_ + 1) % slots_.size();
     --pending_;
     ++written_;
+}
+
+void ParallelDeflate::take_history(Slot& slot) {
+    if (slot.sequence == 0) {
+        slot.window_before.clear();
+        return;
+    }
+    if (slots_.size() == 1) {
+        // One slot, which holds the window of the piece before.
+        slot.window_before = slot.history;
+        return;
+    }
+    Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
+    std::unique_lock lock(mutex_);
+    // Pieces are taken up in order, so the one before is being made or done.
+    work_done_.wait(lock, [&] { return before.history_ready || failure_ || closing_; });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    if (closing_) {
+        throw Error("cannot compress the sheet data");
+    }
+    slot.window_before = before.history;
+    before.history_taken = true;
+    lock.unlock();
+    work_done_.notify_all();
+}
+
+bool ParallelDeflate::history_ready_for(const Slot& slot) {
+    if (slot.sequence == 0 || slots_.size() == 1) {
+        return true;
+    }
+    const Slot& before = *slots_[(slot.index + slots_.size() - 1) % slots_.size()];
+    std::lock_guard lock(mutex_);
+    return before.history_ready || failure_ || closing_;
+}
+
+void ParallelDeflate::publish_history(Slot& slot) {
+    if (slots_.size() == 1) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        slot.history_ready = true;
+    }
+    work_done_.notify_all();
 }
 
 void ParallelDeflate::work() {

@@ -27,10 +27,12 @@ class DeflatePiece {
     ~DeflatePiece() = default;
 };
 
-// One raw deflate stream (ISA-L level 1, every fourth piece zlib level 5) made of pieces compressed
-// side by side: each piece by its own stream ended on a byte boundary (the last one finishing the
-// stream), joined in order, with the CRC-32 of the whole. A fixed number of pieces is in flight, so
-// memory stays bounded however long the stream is. Not for use from two threads.
+// One raw deflate stream made of pieces compressed side by side: each piece by its own stream
+// begun with the 32 KiB of text before it and ended on a byte boundary (the last one finishing
+// the stream), joined in order, with the CRC-32 of the whole. A piece goes by ISA-L level 1 or
+// zlib level 5 in turn, and by zlib level 6 when ISA-L shrinks its first megabyte very far. A
+// fixed number of pieces is in flight, so memory stays bounded however long the stream is. Not
+// for use from two threads.
 class ParallelDeflate {
   public:
     // Gives the compressed bytes in stream order, on the thread that calls add and finish.
@@ -66,6 +68,13 @@ class ParallelDeflate {
   private:
     void submit(Maker make, std::string* data, bool last);
     void drain_oldest();
+    // Gives the slot the window of text before its piece, once the piece before is made;
+    // throws when the stream failed meanwhile.
+    void take_history(Slot& slot);
+    // Whether take_history would give the slot its window without waiting.
+    bool history_ready_for(const Slot& slot);
+    // Tells the next piece that the slot's window of text is complete.
+    void publish_history(Slot& slot);
     void work();
     void stop_threads();
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -338,6 +339,51 @@ TEST(FindOtherParts, ListingTooLongForACellIsCutAsTheFullOneWouldBe) {
     const ReportRows rows(entries);
     ASSERT_EQ(rows.entry(0).Pallet, T("P0"));
     EXPECT_EQ(cell_text(rows.find_other_parts(0)), cell_text(full));
+}
+
+// The texts are made when asked for: asked for in any order, for two reports in turn and on
+// several threads at once, each row still gets its own group's text.
+TEST(FindOtherParts, TextsAskedForInAnyOrderOnThreadsAreEachRowsOwn) {
+    const auto split_sets = [](const std::string& prefix) {
+        std::vector<PartFields> fields;
+        for (int pallet = 0; pallet < 30; ++pallet) {
+            for (int box = 1; box <= 3; ++box) {
+                fields.push_back(entry(T(prefix + std::to_string(pallet)), "A",
+                                       canonical_box((pallet + box) % 4 + 1, 4),
+                                       S::COMPLETE_SET_SPLIT_PALLETS));
+            }
+        }
+        return make_entries(fields);
+    };
+    const PartEntries entries_a = split_sets("P");
+    const PartEntries entries_b = split_sets("Q");
+    const ReportRows rows_a(entries_a);
+    const ReportRows rows_b(entries_b);
+    ASSERT_EQ(rows_a.size(), rows_b.size());
+    std::vector<std::string> expected_a;
+    std::vector<std::string> expected_b;
+    for (std::size_t i = 0; i < rows_a.size(); ++i) {
+        expected_a.push_back(rows_a.find_other_parts(i));
+        expected_b.push_back(rows_b.find_other_parts(i));
+        ASSERT_FALSE(expected_a.back().empty());
+        ASSERT_NE(expected_a.back(), expected_b.back());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (std::size_t stride : {1u, 7u, 13u, 29u}) {
+        threads.emplace_back([&, stride] {
+            for (std::size_t k = 0; k < 4 * rows_a.size(); ++k) {
+                const std::size_t i = (k * stride) % rows_a.size();
+                const bool right = k % 2 == 0 ? rows_a.find_other_parts(i) == expected_a[i]
+                                              : rows_b.find_other_parts(i) == expected_b[i];
+                wrong += right ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HelperColumns, StockLocationsAndMissingNotes) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,6 +118,85 @@ TEST(ParallelDeflate, PiecesMadeOnTheThreadsJoinInOrder) {
                                        static_cast<uInt>(input.size())));
         EXPECT_GE(deflate.pieces_written(), pieces.size());
     }
+}
+
+// Each piece begins with the text before it, as one stream over the whole would: rows said
+// again in the next piece shrink to a few matches, whether the pieces are given ready or made
+// on the threads.
+TEST(ParallelDeflate, PiecesReferBackToTheTextBeforeThem) {
+    std::mt19937 random(7);
+    std::string block;
+    while (block.size() < 20000) {
+        block += "<c r=\"F" + std::to_string(random() % 1000000) + "\"><v>" +
+                 std::to_string(random()) + "</v></c>";
+    }
+    block.resize(20000);
+    std::string input;
+    while (input.size() < 12000000) {
+        input += block;
+    }
+    struct Case {
+        unsigned threads;
+        std::size_t piece;  // bytes per piece
+        bool made;
+    };
+    for (const Case& c : {Case{1, 20000, false}, Case{4, 20000, false}, Case{12, 20000, false},
+                          Case{1, 20000, true}, Case{6, 20000, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, pieces of " << c.piece
+                                          << (c.made ? " made" : " ready"));
+        std::string compressed;
+        ParallelDeflate deflate(c.threads, [&](std::string_view data) { compressed += data; });
+        for (std::size_t at = 0; at < input.size(); at += c.piece) {
+            const std::size_t size = std::min(c.piece, input.size() - at);
+            if (c.made) {
+                deflate.add([&input, at, size](DeflatePiece& piece) {
+                    for (std::size_t i = at; i < at + size; i += 1000) {
+                        piece.text().append(input, i, std::min<std::size_t>(1000, at + size - i));
+                        piece.compress_if_full();
+                    }
+                });
+            } else {
+                std::string ready = input.substr(at, size);
+                deflate.add(ready);
+            }
+        }
+        deflate.finish();
+        EXPECT_EQ(inflate_raw(compressed), input);
+        EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                       static_cast<uInt>(input.size())));
+        // Begun empty, every piece would hold the block once more, a few kilobytes.
+        EXPECT_LT(compressed.size(), input.size() / 50);
+    }
+}
+
+// A piece longer than a part goes on in parts, each compressed as the text grows, set aside
+// while the piece before is being made; the stream is the same on any number of threads.
+TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
+    const std::string input = sample(30000000, 10);
+    std::vector<std::string> streams;
+    for (const unsigned threads : {1u, 4u, 8u}) {
+        SCOPED_TRACE(threads);
+        std::string compressed;
+        ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
+        for (std::size_t at = 0; at < input.size(); at += 10000000) {
+            deflate.add([&input, at](DeflatePiece& piece) {
+                std::size_t longest = 0;
+                for (std::size_t i = at; i < at + 10000000; i += 1000) {
+                    piece.text().append(input, i, 1000);
+                    longest = std::max(longest, piece.text().size());
+                    piece.compress_if_full();
+                }
+                EXPECT_LT(longest, 2000000u) << "a piece's text is held whole";
+            });
+        }
+        deflate.finish();
+        EXPECT_EQ(inflate_raw(compressed), input);
+        EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                       static_cast<uInt>(input.size())));
+        streams.push_back(compressed);
+    }
+    EXPECT_EQ(streams[1], streams[0]);
+    EXPECT_EQ(streams[2], streams[0]);
 }
 
 TEST(ParallelDeflate, FailingMakerStopsTheStream) {
