@@ -29,7 +29,11 @@ generate_mix_with_stock "$ROWS" "$stock_rows"
 main=$(mix_inventory "$ROWS" shared)
 stock=$(mix_stock "$ROWS" "$stock_rows")
 REPORT_DIR="$OUT_DIR/windows-report"
-# Wine's first start in a fresh prefix sets the prefix up; it is not the program's time.
+# Wine's first start in a fresh prefix sets the prefix up, and a wineserver that is not yet
+# running takes some half a second to start: neither is the program's time. The server is kept
+# running while the benchmark lasts, and stopped at its end.
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k </dev/null >/dev/null 2>&1' EXIT
 wine "$WINDOWS" --version >/dev/null 2>&1
 
 # run_median PROGRAM...: the program on the inventory RUNS times; sets WALL, CPU, PEAK_MB and
