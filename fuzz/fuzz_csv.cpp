@@ -1,11 +1,12 @@
 // Arbitrary bytes as a .csv file. Reading gives a well-formed table of texts or fails with the
 // reader's Error; a crash, a leak, undefined behaviour, any other exception, a hang, unbounded
 // memory or a file left open is a fault, and so is a read in short stretches on several threads
-// that gives another table or error than the read on one thread. Run with -rss_limit_mb=2048
-// -timeout=10.
+// that gives another table or error than the read on one thread, of the input as it is or with
+// its lines ending in CR alone. Run with -rss_limit_mb=2048 -timeout=10.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("an exception of no standard type");
     }
     try {
-        compare_stretches(path, 1 + (size > 0 ? data[size - 1] % 16 : 0));
+        const std::size_t stretch_bytes = 1 + (size > 0 ? data[size - 1] % 16 : 0);
+        compare_stretches(path, stretch_bytes);
+        // The same input with its lines ending in CR alone, where the stretches are cut at CR.
+        std::string cr_only(reinterpret_cast<const char*>(data), size);
+        if (cr_only.find('\n') != std::string::npos) {
+            std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');
+            compare_stretches(
+                input.write(reinterpret_cast<const std::uint8_t*>(cr_only.data()), cr_only.size()),
+                stretch_bytes);
+        }
     } catch (const std::exception& other) {
         fail(std::string("an exception other than yov::Error: ") + other.what());
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links, as static libraries for x86_64 Windows: expat,
 # libzip, minizip, libxlsxwriter, ISA-L and GoogleTest from their Debian source packages (the
-# versions below), zlib from Debian's libz-mingw-w64-dev. Installs them into a per-machine cache
-# outside the clone, keyed by the versions, this script and the toolchain, so that a fresh clone
-# does not build them again. Prints the time of each step. Does nothing when the cache holds them.
+# versions below), zlib from Debian's libz-mingw-w64-dev, and the allocator mimalloc from its
+# source package. Installs them into a per-machine cache outside the clone, keyed by the
+# versions, this script and the toolchain, so that a fresh clone does not build them again.
+# Prints the time of each step. Does nothing when the cache holds them.
 # With --prefix, only prints the folder they are (or would be) installed in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -142,6 +143,17 @@ sed -e "s|@prefix@|$prefix|; s|@exec_prefix@|\${prefix}|; s|@libdir@|\${prefix}/
     -e "s|@includedir@|\${prefix}/include|; s|@VERSION@|${isal_version%-*}|" \
     "$isal_src/libisal.pc.in" >"$prefix/lib/pkgconfig/libisal.pc"
 end "libisal"
+
+begin "mimalloc"
+# The allocator of the Windows build: msvcrt's malloc takes the one locked process heap, on which
+# the reading, sorting and deflating threads would wait for each other. A step of its own with
+# its own source package, so that it stays apart from the libraries above.
+mimalloc_version=2.0.9+ds-2
+(cd "$root/src" && apt-get source -qq "mimalloc=$mimalloc_version" 2>&1 |
+    grep -v -e unsandboxed -e '^dpkg-source: info' || true)
+cmake_build mimalloc "$root/src/mimalloc-${mimalloc_version%-*}" -DMI_BUILD_SHARED=OFF \
+    -DMI_BUILD_OBJECT=OFF -DMI_BUILD_TESTS=OFF -DMI_OVERRIDE=OFF -DMI_INSTALL_TOPLEVEL=ON
+end "mimalloc"
 
 # A static link needs what the .pc files keep for shared ones: the libraries a library uses
 # (Libs.private, minizip for libxlsxwriter) in Libs, and the macros that stop the headers from

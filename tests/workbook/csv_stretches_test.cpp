@@ -17,13 +17,15 @@ namespace {
 
 using namespace std::string_literals;
 
-// Bytes as a file, in reads of a few bytes at most, as a file on a slow disk might come.
+// Bytes as a file, in reads of a few bytes at most by default, as a file on a slow disk might
+// come.
 class Bytes final : public ByteSource {
   public:
-    explicit Bytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit Bytes(std::string bytes, std::size_t most_per_read = 7)
+        : bytes_(std::move(bytes)), most_per_read_(most_per_read) {}
     const std::string& name() const override { return name_; }
     std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t got = std::min({size, bytes_.size() - at_, std::size_t{7}});
+        const std::size_t got = std::min({size, bytes_.size() - at_, most_per_read_});
         std::memcpy(buffer, bytes_.data() + at_, got);
         at_ += got;
         return got;
@@ -34,6 +36,7 @@ class Bytes final : public ByteSource {
   private:
     std::string name_ = "inventory.csv";
     std::string bytes_;
+    std::size_t most_per_read_;
     std::size_t at_ = 0;
 };
 
@@ -118,6 +121,14 @@ std::vector<Case> cases() {
         {"too many cells in a later stretch", records + "P4;1;2\n", few_cells, false},
         {"too much text in a later stretch", records, little_text, false},
         {"too many columns in a later line", wide, {}, false},
+        {"lines that end in CR alone, one in quotes",
+         "Pallet;Artikelnr;RMA Box\rP1;10-2001;1/3\r\rP2;\"a\rb\";2/3\r;;\r\rP3;x;3/3\r",
+         {},
+         true},
+        {"CR, LF and CRLF mixed, a CRLF after a CR",
+         "a;b\r\n1;2\r3;4\n\r\r\n5;\"\r\n\r\"\r\r\n6;7\n\r8;9",
+         {},
+         true},
         {"title lines above the header", "\n\nInventur 2026\n\na;b\n1;2\n3;4\n", {}, true},
         {"a header and no data", "a;b\n\n\n", {}, true},
     };
@@ -158,6 +169,14 @@ TEST_F(CsvStretchesTest, StretchesLeaveToTheSerialReadWhatTheyCannotBeSureOf) {
             EXPECT_EQ(table.has_value(), c.stretched) << c.what << ", stretches of " << stretch;
         }
     }
+}
+
+TEST(CsvStretches, FieldsTooLongToPayForStretchesAreLeftToTheSerialRead) {
+    std::string bytes = "Pallet;Artikelnr;Beschreibung\n";
+    for (int i = 0; i < 64; ++i)
+        bytes += "P1;10-2001;" + std::string(200, 'x') + "\n";
+    Bytes file(bytes, bytes.size());
+    EXPECT_FALSE(read_csv_stretches(file, "inventory.csv", {}, no_progress(), ';', 4096, 4));
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ class CsvFields {
     void read_as_windows_1252() { encoding_ = TextEncoding::windows_1252; }
     // Ends the last record. Fails when a quoted field is still open, naming its line.
     void finish();
+    // Tells that the byte after those fed so far is no LF: a CR that ended them is a whole line
+    // end, not the first half of a CRLF still to come.
+    void no_lf_follows() { after_cr_ = false; }
 
     // True when the bytes fed so far end with a record's line end, outside quotes.
     bool at_record_start() const {

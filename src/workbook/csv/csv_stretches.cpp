@@ -55,11 +55,14 @@ struct Stretch {
     std::exception_ptr failure;
 };
 
-// Feeds bytes to fields; the last stretch of the file ends its last record.
+// Feeds bytes to fields; the last stretch of the file ends its last record. Every other
+// stretch ends at a cut, after which no LF follows a CR.
 void feed(CsvFields& fields, std::string_view bytes, bool last) {
     fields.feed(bytes);
     if (last)
         fields.finish();
+    else if (bytes.ends_with('\r'))
+        fields.no_lf_follows();
 }
 
 void parse(Stretch& stretch) {
@@ -79,6 +82,30 @@ void parse(Stretch& stretch) {
     }
 }
 
+// Where bytes may be cut after a line end at or past from: after an LF, or after a CR that
+// no LF follows. A CR at the very end waits for the next byte. The end when there is none.
+std::size_t first_cut(std::string_view bytes, std::size_t from) {
+    for (std::size_t at = bytes.find_first_of("\r\n", from); at != std::string_view::npos;
+         at = bytes.find_first_of("\r\n", at + 1)) {
+        if (bytes[at] == '\n')
+            return at + 1;
+        if (at + 1 < bytes.size() && bytes[at + 1] != '\n')
+            return at + 1;
+    }
+    return bytes.size();
+}
+
+// The last place at or past from where bytes may be cut after a line end, as first_cut
+// gives it; 0 when there is none.
+std::size_t last_cut(std::string_view bytes, std::size_t from) {
+    for (std::size_t at = bytes.size(); at > from; --at) {
+        const char c = bytes[at - 1];
+        if (c == '\n' || (c == '\r' && at < bytes.size()))
+            return at;
+    }
+    return 0;
+}
+
 // Where the stretches of bytes end: after the first line end at or past every stretch_bytes,
 // the last one taking the rest, at most count of them.
 std::vector<std::size_t> stretch_ends(std::string_view bytes, std::size_t stretch_bytes,
@@ -87,16 +114,24 @@ std::vector<std::size_t> stretch_ends(std::string_view bytes, std::size_t stretc
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.size();
-        if (ends.size() + 1 < count && bytes.size() - start > stretch_bytes) {
-            const std::size_t from = start + stretch_bytes - 1;
-            const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
-            if (found != nullptr)
-                end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1;
-        }
+        if (ends.size() + 1 < count && bytes.size() - start > stretch_bytes)
+            end = first_cut(bytes, start + stretch_bytes - 1);
         ends.push_back(end);
         start = end;
     }
     return ends;
+}
+
+// True when the fields in bytes are short enough, on average, for stretches to pay: long
+// fields are copied at memory speed by the serial read, and the stretches would only add the
+// copy that joins them.
+bool fields_short(std::string_view bytes, std::optional<char> delimiter) {
+    constexpr std::size_t kLongFieldBytes = 16;
+    const char separator = delimiter.value_or('\n');
+    std::size_t fields = 1;
+    for (const char c : bytes)
+        fields += c == separator || c == '\n' || c == '\r' ? 1 : 0;
+    return bytes.size() / fields <= kLongFieldBytes;
 }
 
 class StretchReader {
@@ -257,6 +292,7 @@ std::optional<Table> read_csv_stretches(ByteSource& file, const std::string& she
     std::size_t current = 0;
     std::size_t held = 0;
     bool first = true;
+    bool started = false;
     for (;;) {
         std::string& buffer = buffers[current];
         buffer.resize(held + round_bytes);
@@ -272,12 +308,13 @@ std::optional<Table> read_csv_stretches(ByteSource& file, const std::string& she
             }
         }
         const bool last = got == 0;
-        std::size_t cut = bytes.size();
-        if (!last) {
-            const std::size_t line_end = bytes.find_last_of('\n');
-            cut = line_end == std::string_view::npos ? 0 : line_end + 1;
-        }
+        // The bytes held hold no line end but perhaps a CR at their end, so only the new
+        // bytes are searched, and the file is searched once in all.
+        const std::size_t cut = last ? bytes.size() : last_cut(bytes, held > 0 ? held - 1 : 0);
         if (cut > 0 || last) {
+            if (!started && !fields_short(bytes.substr(0, cut), delimiter))
+                return std::nullopt;
+            started = true;
             if (!reader.round(bytes.substr(0, cut), last))
                 return std::nullopt;
         }

@@ -5,13 +5,13 @@ namespace yov {
 namespace {
 
 constexpr std::size_t kBuffers = 4;
-constexpr std::size_t kBufferBytes = 256 * 1024;
 
 }  // namespace
 
-InflatePipe::InflatePipe(ByteSource& source) : source_(source) {
+InflatePipe::InflatePipe(ByteSource& source, std::size_t buffer_bytes)
+    : source_(source), buffer_bytes_(buffer_bytes) {
     for (std::size_t i = 0; i < kBuffers; ++i) {
-        buffers_.push_back(std::make_unique<char[]>(kBufferBytes));
+        buffers_.push_back(std::make_unique<char[]>(buffer_bytes_));
         free_.push_back(i);
     }
     if (std::thread::hardware_concurrency() > 1)
@@ -43,7 +43,7 @@ void InflatePipe::produce() {
         std::size_t size = 0;
         std::exception_ptr failure;
         try {
-            size = source_.read(buffers_[buffer].get(), kBufferBytes);
+            size = source_.read(buffers_[buffer].get(), buffer_bytes_);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -63,7 +63,7 @@ void InflatePipe::produce() {
 
 std::string_view InflatePipe::next() {
     if (!thread_.joinable()) {
-        const std::size_t size = source_.read(buffers_[0].get(), kBufferBytes);
+        const std::size_t size = source_.read(buffers_[0].get(), buffer_bytes_);
         return {buffers_[0].get(), size};
     }
     std::unique_lock lock(mutex_);

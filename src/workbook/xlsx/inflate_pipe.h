@@ -20,7 +20,9 @@ namespace yov {
 // stopped and joined when the pipe is destroyed, whatever the state of either side.
 class InflatePipe {
   public:
-    explicit InflatePipe(ByteSource& source);
+    // buffer_bytes: the most a piece holds. Larger pieces mean fewer hand-overs between the
+    // threads, each a wait on the other, which costs most where waking a thread is dear (Wine).
+    explicit InflatePipe(ByteSource& source, std::size_t buffer_bytes = kDefaultBufferBytes);
     ~InflatePipe();
     InflatePipe(const InflatePipe&) = delete;
     InflatePipe& operator=(const InflatePipe&) = delete;
@@ -28,6 +30,8 @@ class InflatePipe {
     // The next piece of the source, valid until the next call; empty at its end. Rethrows
     // what reading the source threw, after the pieces read before it.
     std::string_view next();
+
+    static constexpr std::size_t kDefaultBufferBytes = 256 * 1024;
 
   private:
     struct Piece {
@@ -38,6 +42,7 @@ class InflatePipe {
     void produce();
 
     ByteSource& source_;
+    std::size_t buffer_bytes_;
     std::vector<std::unique_ptr<char[]>> buffers_;
     std::mutex mutex_;
     std::condition_variable changed_;

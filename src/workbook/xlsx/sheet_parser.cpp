@@ -99,7 +99,7 @@ std::optional<SheetCells> tokenize_sheet(PartStream& stream, const WorkbookConte
     {
         ParallelSheetTokenizer tokenizer(context, limits, progress, kPieceBytes, reader_threads());
         {
-            InflatePipe pipe(stream);
+            InflatePipe pipe(stream, kPieceBytes / 2);
             for (std::string_view piece = pipe.next(); !piece.empty(); piece = pipe.next()) {
                 if (!tokenizer.feed(piece))
                     break;
