@@ -28,7 +28,8 @@ fi
 
 report_object="$out/report_file.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
-    -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include -c src/report/report_file.cpp -o "$report_object"
+    -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include \
+    -Isrc/xlsx_writer/include -c src/report/report_file.cpp -o "$report_object"
 # The symbols are read whole first: grep -q stops reading early, and under pipefail nm's
 # broken pipe would count as a missing call.
 report_imports=$(x86_64-w64-mingw32-nm "$report_object")
