@@ -375,11 +375,9 @@ std::size_t slice_rows(const WorkbookSheet& layout) {
 
 // Writes one sheet's XML as the raw deflate data of the zip member begun for it: slices of its
 // rows written and compressed side by side, joined in order. Adds the rows written to done.
-void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleTable& styles,
-                 Progress& progress, std::uint64_t& done, std::uint64_t total, unsigned threads) {
-    const int bold = styles.index_of(CellStyle{.bold = true});
-    const SheetStyles numbers(*sheet.rows, sheet.headers.size(), styles, threads);
-    check_stop(progress);
+void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, int bold,
+                 const SheetStyles& numbers, Progress& progress, std::uint64_t& done,
+                 std::uint64_t total, unsigned threads) {
     // Declared after what its makers read, so that its threads end before those go.
     ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
     // The data rows of each piece added, and how many of the pieces are counted in done (the
@@ -439,10 +437,21 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
     zip.add_part("_rels/.rels", root_relationships_xml());
     zip.add_part("xl/_rels/workbook.xml.rels", workbook_relationships_xml(sheets.size()));
     StyleTable styles;
+    const int bold = styles.index_of(CellStyle{.bold = true});
+    // Every sheet's styles are scanned before the first sheet is compressed. The scans' many
+    // short threads would otherwise come between two sheets' compressing threads, and glibc
+    // would hand the later sheet's threads the scanners' arenas in place of those holding the
+    // memory the earlier sheet freed: a later sheet's pieces would add to the peak.
+    std::vector<SheetStyles> numbers;
+    numbers.reserve(sheets.size());
+    for (const WorkbookSheet& sheet : sheets) {
+        numbers.emplace_back(*sheet.rows, sheet.headers.size(), styles, threads);
+        check_stop(progress);
+    }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
                            may_exceed_zip32(sheets[i]));
-        write_sheet(zip, sheets[i], i == 0, styles, progress, done, total, threads);
+        write_sheet(zip, sheets[i], i == 0, bold, numbers[i], progress, done, total, threads);
     }
     zip.add_part("xl/workbook.xml", workbook_xml(outlines));
     zip.add_part("xl/theme/theme1.xml", kThemeXml);
