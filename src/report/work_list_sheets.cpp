@@ -130,19 +130,6 @@ std::vector<std::uint32_t> location_ranks(const PartEntries& entries,
     return ranks;
 }
 
-struct LineKey {
-    std::uint32_t first;
-    std::uint32_t second;
-    std::uint32_t article;
-    std::int64_t sort_number;
-    std::uint32_t position;
-
-    friend bool operator<(const LineKey& a, const LineKey& b) {
-        return std::tie(a.first, a.second, a.article, a.sort_number, a.position) <
-               std::tie(b.first, b.second, b.article, b.sort_number, b.position);
-    }
-};
-
 std::size_t shown_width(const SheetCell& cell) {
     switch (cell.kind) {
         case SheetCell::Kind::empty:
@@ -195,40 +182,61 @@ SheetCell location_cell(const PartEntries& entries, const Line& line) {
     return is_blank(location) ? SheetCell{} : text_cell(location);
 }
 
-// The lines' rows as the sheet writer asks for them: unfilled.
+// The lines' rows in the order given, as the sheet writer asks for them: unfilled.
 class LineRows final : public SheetRows {
   public:
-    LineRows(const PartEntries& entries, const std::vector<Line>& lines, WorkList list)
-        : entries_(entries), lines_(lines), list_(list) {}
+    LineRows(const PartEntries& entries, const std::vector<Line>& lines,
+             const std::vector<std::uint32_t>& order, WorkList list)
+        : entries_(entries), lines_(lines), order_(order), list_(list) {}
 
-    std::size_t size() const override { return lines_.size(); }
+    std::size_t size() const override { return order_.size(); }
 
     void row(std::size_t i, std::vector<SheetCell>& cells,
              std::optional<std::uint32_t>&) const override {
-        const std::array<SheetCell, 4> line = work_line_cells(entries_, lines_[i], list_);
+        const std::array<SheetCell, 4> line = work_line_cells(entries_, lines_[order_[i]], list_);
         std::copy(line.begin(), line.end(), cells.begin());
     }
 
   private:
     const PartEntries& entries_;
     const std::vector<Line>& lines_;
+    const std::vector<std::uint32_t>& order_;
     WorkList list_;
 };
 
 }  // namespace
 
-std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Line>& lines,
-                               WorkList list, const Progress& progress) {
+struct WorkListSheet::Key {
+    std::uint32_t first;
+    std::uint32_t second;
+    std::uint32_t article;
+    std::int64_t sort_number;
+    std::uint32_t position;
+
+    friend bool operator<(const Key& a, const Key& b) {
+        return std::tie(a.first, a.second, a.article, a.sort_number, a.position) <
+               std::tie(b.first, b.second, b.article, b.sort_number, b.position);
+    }
+
+    // Fills order, as long as lines, with the lines' places in their sheet's order, keys being
+    // room for as many keys; throws as sorted_lines does.
+    static void sort(const PartEntries& entries, const std::vector<Line>& lines, WorkList list,
+                     const Progress& progress, std::vector<Key>& keys,
+                     std::vector<std::uint32_t>& order);
+};
+
+void WorkListSheet::Key::sort(const PartEntries& entries, const std::vector<Line>& lines,
+                              WorkList list, const Progress& progress, std::vector<Key>& keys,
+                              std::vector<std::uint32_t>& order) {
     check_lines(entries, lines);
     // By pallet id for the moves, by line for the stock boxes.
     const std::vector<std::uint32_t> ranks =
         list == WorkList::moves ? pallet_ranks(entries, lines) : location_ranks(entries, lines);
     check_stop(progress);
-    std::vector<LineKey> keys;
-    keys.reserve(lines.size());
+    keys.clear();
     for (std::uint32_t k = 0; k < lines.size(); ++k) {
         const PartEntries::Ids& ids = entries.ids(lines[k].entry);
-        LineKey key{0, 0, ids.article, extract_rma_number(entries.box(ids.box)), k};
+        Key key{0, 0, ids.article, extract_rma_number(entries.box(ids.box)), k};
         if (list == WorkList::moves) {
             key.first = ranks[ids.pallet];
             key.second =
@@ -240,10 +248,21 @@ std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Lin
     }
     std::sort(keys.begin(), keys.end());
     check_stop(progress);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        order[k] = keys[k].position;
+    }
+}
+
+std::vector<Line> sorted_lines(const PartEntries& entries, const std::vector<Line>& lines,
+                               WorkList list, const Progress& progress) {
+    std::vector<WorkListSheet::Key> keys;
+    keys.reserve(lines.size());
+    std::vector<std::uint32_t> order(lines.size());
+    WorkListSheet::Key::sort(entries, lines, list, progress, keys, order);
     std::vector<Line> sorted;
-    sorted.reserve(keys.size());
-    for (const LineKey& key : keys) {
-        sorted.push_back(lines[key.position]);
+    sorted.reserve(order.size());
+    for (const std::uint32_t k : order) {
+        sorted.push_back(lines[k]);
     }
     return sorted;
 }
@@ -264,8 +283,26 @@ std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const Line&
 
 WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>& lines,
                              WorkList list, const Progress& progress)
-    : lines_(sorted_lines(entries, lines, list, progress)),
-      cells_(std::make_unique<LineRows>(entries, lines_, list)) {
+    : WorkListSheet(entries, lines, list, Unsorted::lines) {
+    build(progress);
+}
+
+WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>& lines,
+                             WorkList list, Unsorted)
+    : entries_(entries),
+      unsorted_(lines),
+      list_(list),
+      order_(lines.size()),
+      cells_(std::make_unique<LineRows>(entries, lines, order_, list)) {
+    keys_.reserve(lines.size());
+}
+
+void WorkListSheet::build(const Progress& progress) {
+    const PartEntries& entries = entries_;
+    const WorkList list = list_;
+    Key::sort(entries, unsorted_, list, progress, keys_, order_);
+    // Given back to the constructing thread's arena, where its next allocations find it.
+    std::vector<Key>().swap(keys_);
     const auto& headers = list == WorkList::moves ? kMovesHeaders : kFromStockHeaders;
     sheet_.name = list == WorkList::moves ? kMovesSheetName : kFromStockSheetName;
     sheet_.headers.assign(headers.begin(), headers.end());
@@ -280,11 +317,11 @@ WorkListSheet::WorkListSheet(const PartEntries& entries, const std::vector<Line>
     };
     MeasuresById pallets(entries.pallet_count());
     const auto pallet = [&](std::uint32_t id) { return pallet_cell(entries.pallet(id)); };
-    for (std::size_t k = 0; k < lines_.size(); ++k) {
+    for (std::size_t k = 0; k < order_.size(); ++k) {
         if (k % kLinesPerStopCheck == 0) {
             check_stop(progress);
         }
-        const Line& line = lines_[k];
+        const Line& line = unsorted_[order_[k]];
         const PartEntries::Ids& ids = entries.ids(line.entry);
         add(0, list == WorkList::moves ? pallets.at(ids.pallet, pallet)
                                        : measure_cell(location_cell(entries, line)));
@@ -310,6 +347,13 @@ WorkListSheets::WorkListSheets(const PartEntries& entries, const WorkLists& list
     if (lists.empty()) {
         return;
     }
+    if (!lists.moves.empty()) {
+        moves_.emplace(entries, lists.moves, WorkList::moves, WorkListSheet::Unsorted::lines);
+    }
+    if (!lists.from_stock.empty()) {
+        from_stock_.emplace(entries, lists.from_stock, WorkList::from_stock,
+                            WorkListSheet::Unsorted::lines);
+    }
     try {
         building_ = std::thread([this] { build(); });
     } catch (const std::system_error&) {
@@ -325,21 +369,21 @@ WorkListSheets::~WorkListSheets() {
 
 void WorkListSheets::build() {
     try {
-        if (!lists_.moves.empty()) {
-            moves_.emplace(entries_, lists_.moves, WorkList::moves, progress_);
-        }
-        if (!lists_.from_stock.empty()) {
-            from_stock_.emplace(entries_, lists_.from_stock, WorkList::from_stock, progress_);
+        for (std::optional<WorkListSheet>* list : {&moves_, &from_stock_}) {
+            if (list->has_value()) {
+                (*list)->build(progress_);
+            }
         }
     } catch (...) {
         failure_ = std::current_exception();
     }
+    built_ = true;
 }
 
 const std::vector<WorkbookSheet>& WorkListSheets::sheets() {
     if (building_.joinable()) {
         building_.join();
-    } else if (!lists_.empty() && !moves_ && !from_stock_ && !failure_) {
+    } else if (!built_) {
         build();
     }
     if (failure_) {

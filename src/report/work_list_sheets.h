@@ -45,28 +45,49 @@ std::array<SheetCell, 4> work_line_cells(const PartEntries& entries, const WorkL
                                          WorkList list);
 
 // One work-list sheet of lines: sorted, measured for its column widths and text bytes, its rows
-// given to the sheet writer. Refers to entries, which must outlive it. Throws Stopped when
-// progress asks for a stop.
+// given to the sheet writer. Refers to entries and lines, which must outlive it. Throws Error
+// for a line that names no entry or pallet of entries, Stopped when progress asks for a stop.
 class WorkListSheet {
   public:
     WorkListSheet(const PartEntries& entries, const std::vector<WorkLists::Line>& lines,
                   WorkList list, const Progress& progress = no_progress());
     ~WorkListSheet();
-    // Its rows refer to its own lines.
+    // Its rows refer to its own order of the lines.
     WorkListSheet(const WorkListSheet&) = delete;
     WorkListSheet& operator=(const WorkListSheet&) = delete;
+
+    enum class Unsorted { lines };
+    // Only takes the room for the sorted lines and their sort keys, on the calling thread;
+    // build sorts and measures lines, which must outlive it, on any thread.
+    WorkListSheet(const PartEntries& entries, const std::vector<WorkLists::Line>& lines,
+                  WorkList list, Unsorted);
+    // Throws as the first constructor does.
+    void build(const Progress& progress);
 
     const WorkbookSheet& sheet() const { return sheet_; }
 
   private:
-    std::vector<WorkLists::Line> lines_;
+    struct Key;
+    friend std::vector<WorkLists::Line> sorted_lines(const PartEntries&,
+                                                     const std::vector<WorkLists::Line>&, WorkList,
+                                                     const Progress&);
+
+    const PartEntries& entries_;
+    const std::vector<WorkLists::Line>& unsorted_;
+    WorkList list_;
+    std::vector<Key> keys_;
+    // Places in unsorted_ in the sheet's order.
+    std::vector<std::uint32_t> order_;
     std::unique_ptr<SheetRows> cells_;
     WorkbookSheet sheet_;
 };
 
 // The sheets of both work lists, each when its list has a line, built on a thread of their own
 // from construction on, beside whatever the caller does meanwhile; a stop that progress asks
-// for ends that thread too. Refers to entries, lists and progress, which must outlive it.
+// for ends that thread too. Their large buffers are taken on the constructing thread: the
+// building thread ends early, and what it freed in a malloc arena of its own would stay there,
+// beside the report's peak, since later threads are seldom given that arena. Refers to
+// entries, lists and progress, which must outlive it.
 class WorkListSheets {
   public:
     WorkListSheets(const PartEntries& entries, const WorkLists& lists,
@@ -93,6 +114,7 @@ class WorkListSheets {
     std::optional<WorkListSheet> from_stock_;
     std::vector<WorkbookSheet> sheets_;
     std::exception_ptr failure_;
+    bool built_ = false;
     std::thread building_;
 };
 

@@ -373,6 +373,14 @@ void ParallelDeflate::finish() {
     finished_ = true;
 }
 
+void ParallelDeflate::restart() {
+    written_ = 0;
+    submitted_ = 0;
+    crc_ = 0;
+    size_ = 0;
+    finished_ = false;
+}
+
 void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
     if (pending_ == slots_.size()) {
         drain_oldest();

@@ -54,6 +54,9 @@ class ParallelDeflate {
     void add(Maker make);
     // Ends the stream; throws as add does.
     void finish();
+    // Begins the next stream once finish has ended this one, on the same threads and in the
+    // same pieces' room; its pieces, CRC-32 and size count from zero.
+    void restart();
 
     // The pieces given to the sink so far, in the order they were added.
     std::size_t pieces_written() const { return written_; }

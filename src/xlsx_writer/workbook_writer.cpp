@@ -373,15 +373,13 @@ std::size_t slice_rows(const WorkbookSheet& layout) {
         std::clamp<std::uint64_t>(kSliceBoundBytes / per_row, 1, kMostSliceRows));
 }
 
-// Writes one sheet's XML as the raw deflate data of the zip member begun for it: slices of its
-// rows written and compressed side by side, joined in order. Adds the rows written to done.
-void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleTable& styles,
-                 Progress& progress, std::uint64_t& done, std::uint64_t total, unsigned threads) {
-    const int bold = styles.index_of(CellStyle{.bold = true});
-    const SheetStyles numbers(*sheet.rows, sheet.headers.size(), styles, threads);
-    check_stop(progress);
-    // Declared after what its makers read, so that its threads end before those go.
-    ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
+// Writes one sheet's XML as the raw deflate data of the zip member begun for it, by a stream
+// of deflate that gives its bytes to the zip: slices of its rows written and compressed side by
+// side, joined in order. part is room for the sheet's head and tail, which trade it with the
+// pieces'. Adds the rows written to done; leaves deflate ready for the next sheet.
+void write_sheet(ZipWriter& zip, ParallelDeflate& deflate, std::string& part,
+                 const WorkbookSheet& sheet, bool active, int bold, const SheetStyles& numbers,
+                 Progress& progress, std::uint64_t& done, std::uint64_t total) {
     // The data rows of each piece added, and how many of the pieces are counted in done (the
     // stream's own last piece, which finish adds, has none).
     std::vector<std::size_t> piece_rows;
@@ -392,7 +390,6 @@ void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleT
         }
         report_progress(progress, done, total);
     };
-    std::string part;
     SheetXml(sheet, numbers, part).write_head(active, bold);
     deflate.add(part);
     piece_rows.push_back(0);
@@ -419,6 +416,7 @@ void write_sheet(ZipWriter& zip, const WorkbookSheet& sheet, bool active, StyleT
     deflate.finish();
     count_written();
     zip.end_raw_part(deflate.crc(), deflate.size());
+    deflate.restart();
 }
 
 }  // namespace
@@ -439,10 +437,24 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
     zip.add_part("_rels/.rels", root_relationships_xml());
     zip.add_part("xl/_rels/workbook.xml.rels", workbook_relationships_xml(sheets.size()));
     StyleTable styles;
+    const int bold = styles.index_of(CellStyle{.bold = true});
+    // Every sheet's styles are known before the compressing threads start, since those threads
+    // read them until the last sheet is written.
+    std::vector<SheetStyles> numbers;
+    numbers.reserve(sheets.size());
+    for (const WorkbookSheet& sheet : sheets) {
+        numbers.emplace_back(*sheet.rows, sheet.headers.size(), styles, threads);
+        check_stop(progress);
+    }
+    // One set of threads and pieces compresses every sheet, so that a later sheet's pieces reuse
+    // the room an earlier one's grew, in those threads' own malloc arenas. Pieces of its own
+    // would grow anew, in whatever arenas their threads were given, and add to the peak.
+    std::string part;
+    ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
                            may_exceed_zip32(sheets[i]));
-        write_sheet(zip, sheets[i], i == 0, styles, progress, done, total, threads);
+        write_sheet(zip, deflate, part, sheets[i], i == 0, bold, numbers[i], progress, done, total);
     }
     zip.add_part("xl/workbook.xml", workbook_xml(outlines));
     zip.add_part("xl/theme/theme1.xml", kThemeXml);

@@ -199,6 +199,32 @@ TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
     EXPECT_EQ(streams[2], streams[0]);
 }
 
+// The workbook's sheets share one set of threads: each stream after a restart stands alone,
+// whatever the pieces of the one before left in the threads' room.
+TEST(ParallelDeflate, EachStreamAfterARestartInflatesAloneWithItsOwnCrcAndSize) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::string compressed;
+        ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
+        for (const std::size_t size : {std::size_t{3000000}, std::size_t{0}, std::size_t{700000}}) {
+            SCOPED_TRACE(size);
+            const std::string input = sample(size, static_cast<unsigned>(size + threads));
+            compressed.clear();
+            for (std::size_t at = 0; at < input.size(); at += 250000) {
+                deflate.add(
+                    [&input, at](DeflatePiece& piece) { piece.text().append(input, at, 250000); });
+            }
+            deflate.finish();
+            EXPECT_EQ(inflate_raw(compressed), input);
+            EXPECT_EQ(deflate.size(), input.size());
+            EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(input.data()),
+                                           static_cast<uInt>(input.size())));
+            EXPECT_EQ(deflate.pieces_written(), (input.size() + 249999) / 250000 + 1);
+            deflate.restart();
+        }
+    }
+}
+
 TEST(ParallelDeflate, FailingMakerStopsTheStream) {
     for (const unsigned threads : {1u, 4u}) {
         ParallelDeflate deflate(threads, [](std::string_view) {});
