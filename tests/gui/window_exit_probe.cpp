@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     yov::YOVAnalyzer analyzer;
     QWidget& window = *analyzer.root;
+    // Read by the run's thread until the program ends, so it lives as long as the window.
+    std::atomic<bool> closing{false};
     if (mode == "run" && argc > 2) {
         analyzer.state.main_file = argv[2];
         analyzer.state.output_path = std::string(argv[2]) + ".export";
-        std::atomic<bool> closing{false};
         analyzer.progress_probe = [&](std::string_view stage, std::uint64_t, std::uint64_t) {
             if (stage != "Matching sets" || closing.exchange(true))
                 return;
