@@ -20,6 +20,7 @@
 #include "analysis/part_entries.h"
 #include "analysis/rma_box.h"
 #include "analysis/set_matching.h"
+#include "app/platform.h"
 #include "process_memory.h"
 #include "report/pallet_report.h"
 #include "workbook/column_detection.h"
@@ -97,6 +98,8 @@ std::size_t first_pallet_moves(const yov::PartEntries& entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the programs do, so that each stage's memory is what they would hold.
+    yov::return_large_blocks_when_freed();
     std::string main_path;
     std::string stock_path;
     std::string out_dir = "/tmp";

@@ -20,7 +20,19 @@
 #include <unistd.h>
 #endif
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace yov {
+
+void return_large_blocks_when_freed() {
+#ifdef __GLIBC__
+    // Below a megabyte the blocks are the many small texts and buffers, cheaper from an arena.
+    constexpr int kOwnMappingBytes = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+#endif
+}
 
 std::size_t complete_utf8_prefix(std::string_view bytes) {
     // The last character's first byte is within its last four bytes.

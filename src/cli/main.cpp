@@ -113,6 +113,7 @@ int run(const cli::RunArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    return_large_blocks_when_freed();
     use_utf8_console();
     const cli::ParsedArguments parsed = cli::parse_arguments(utf8_arguments(argc, argv));
     int code = 0;

@@ -4,6 +4,10 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -305,9 +309,16 @@ struct ParallelDeflate::Slot final : DeflatePiece {
 };
 
 // Each thread adds a piece in flight to the memory held; beyond twelve, more threads gain
-// little on sheet XML.
+// little on sheet XML. A process held to a few cores (taskset, a cpuset) counts
+// those: more threads than that only take turns on them.
 unsigned ParallelDeflate::default_threads() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = std::min<unsigned>(cores, static_cast<unsigned>(CPU_COUNT(&allowed)));
+    }
+#endif
     return std::clamp(cores, 1u, 12u);
 }
 

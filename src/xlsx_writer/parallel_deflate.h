@@ -63,7 +63,8 @@ class ParallelDeflate {
     std::uint32_t crc() const { return crc_; }
     std::uint64_t size() const { return size_; }
 
-    // The compressing threads a writer uses on this machine: up to 12, at most one per core.
+    // The compressing threads a writer uses on this machine: up to 12, at most one per core the
+    // process may run on.
     static unsigned default_threads();
 
     struct Slot;

@@ -24,8 +24,10 @@ constexpr std::size_t kRowsPerProgress = 4096;
 // Rows a slice's maker writes between two looks for a stop: a few hundred kilobytes of XML.
 constexpr std::size_t kRowsPerStopCheck = 1024;
 // The rows of a slice, written and compressed on one thread, take at most about this many
-// bytes of XML by the bound of each row, which is about twice what they take.
-constexpr std::uint64_t kSliceBoundBytes = std::uint64_t{2} << 20;
+// bytes of XML by the bound of each row, which is about twice what they take. Every piece in
+// flight holds its slice's text until the piece before it is made, so the slices are kept to
+// about one part of the compressor's each.
+constexpr std::uint64_t kSliceBoundBytes = std::uint64_t{1} << 20;
 constexpr std::size_t kMostSliceRows = 65536;
 // Bytes of XML a cell or row adds beside its text: tags, reference, style, a number.
 constexpr std::uint64_t kCellMarkupBytes = 80;

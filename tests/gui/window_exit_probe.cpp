@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     yov::YOVAnalyzer analyzer;
     QWidget& window = *analyzer.root;
-    // The run's worker reads it until the program ends, so it lives as long as the window.
+    // Read by the run's thread until the program ends, so it lives as long as the window.
     std::atomic<bool> closing{false};
     if (mode == "run" && argc > 2) {
         analyzer.state.main_file = argv[2];

@@ -4,6 +4,7 @@
 #include "yov_analyzer.h"
 
 int main(int argc, char** argv) {
+    yov::return_large_blocks_when_freed();
     yov::hide_console_window();
     QApplication app(argc, argv);
     yov::YOVAnalyzer analyzer;

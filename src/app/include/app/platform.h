@@ -31,6 +31,12 @@ std::size_t complete_utf8_prefix(std::string_view bytes);
 // a closed console still ends it after a few seconds. Elsewhere it does nothing.
 void catch_console_stops(void (*stop)());
 
+// Has the C library give each block of a megabyte or more a mapping of its own, handed back to
+// the system once freed. glibc otherwise raises that bound to the largest block freed so far,
+// and the room of the freed vectors of one stage stays held in the arenas while the threads of
+// the next one take new room. Call it first thing in main; elsewhere it does nothing.
+void return_large_blocks_when_freed();
+
 // True when standard error is a terminal (a console window on Windows), not a file or a pipe.
 bool stderr_is_terminal();
 
