@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -202,11 +203,13 @@ TEST(ParallelDeflate, LongPiecesCompressedInPartsJoin) {
 // The workbook's sheets share one set of threads: each stream after a restart stands alone,
 // whatever the pieces of the one before left in the threads' room.
 TEST(ParallelDeflate, EachStreamAfterARestartInflatesAloneWithItsOwnCrcAndSize) {
+    // A named array: MinGW's GCC gave the braced list's storage to the makers made in the loop.
+    const std::array<std::size_t, 3> sizes{3000000, 0, 700000};
     for (const unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         std::string compressed;
         ParallelDeflate deflate(threads, [&](std::string_view data) { compressed += data; });
-        for (const std::size_t size : {std::size_t{3000000}, std::size_t{0}, std::size_t{700000}}) {
+        for (const std::size_t size : sizes) {
             SCOPED_TRACE(size);
             const std::string input = sample(size, static_cast<unsigned>(size + threads));
             compressed.clear();
