@@ -4,16 +4,13 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <new>
 #include <vector>
 
 #include "workbook/error.h"
+#include "workbook/usable_cores.h"
 
 namespace yov {
 
@@ -309,17 +306,9 @@ struct ParallelDeflate::Slot final : DeflatePiece {
 };
 
 // Each thread adds a piece in flight to the memory held; beyond twelve, more threads gain
-// little on sheet XML. A process held to a few cores (taskset, a cpuset) counts
-// those: more threads than that only take turns on them.
+// little on sheet XML.
 unsigned ParallelDeflate::default_threads() {
-    unsigned cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        cores = std::min<unsigned>(cores, static_cast<unsigned>(CPU_COUNT(&allowed)));
-    }
-#endif
-    return std::clamp(cores, 1u, 12u);
+    return std::min(usable_cores(), 12U);
 }
 
 ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
