@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "stream_join.h"
+
 namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
@@ -190,20 +192,22 @@ PieceDeflate mixed_pieces(int every, bool primed = false) {
 
 // The writer's choice: each piece by ISA-L level 1 begun with the text before it; one that
 // level 1 shrinks more than 16 times again by zlib level 6 begun the same way, and of the
-// others every other one by zlib level 5 begun empty.
+// others every third one by libdeflate level 6, kept open.
+PieceDeflate joined_libdeflate_pieces(int level);
+
 PieceDeflate writer_pieces() {
     auto count = std::make_shared<int>(0);
     PieceDeflate fast = isal_pieces(1, true, true);
-    PieceDeflate share = zlib_pieces(5);
+    PieceDeflate share = joined_libdeflate_pieces(6);
     PieceDeflate dense = zlib_pieces(6, true);
     return [=](Before before, const char* data, std::size_t size, bool last, std::string& out) {
-        const bool by_zlib = (*count)++ % 2 == 1;
+        const bool by_share = (*count)++ % 3 == 2;
         const std::size_t used = out.size();
         fast(before, data, size, last, out);
         if ((out.size() - used) * 16 < size) {
             out.resize(used);
             dense(before, data, size, last, out);
-        } else if (by_zlib) {
+        } else if (by_share) {
             out.resize(used);
             share(before, data, size, last, out);
         }
@@ -219,6 +223,31 @@ PieceDeflate libdeflate_pieces(int level) {
         const std::size_t made =
             libdeflate_deflate_compress(compressor.get(), data, size, out.data() + used, size * 2);
         out.resize(used + made);
+    };
+}
+
+// libdeflate's pieces kept open after their last block, so that they join as zlib's do.
+PieceDeflate joined_libdeflate_pieces(int level) {
+    PieceDeflate whole = libdeflate_pieces(level);
+    return [whole](Before before, const char* data, std::size_t size, bool last,
+                   std::string& out) {
+        const std::size_t used = out.size();
+        whole(before, data, size, last, out);
+        if (!last) {
+            yov::keep_stream_open(out, used);
+        }
+    };
+}
+
+// Every every-th piece by libdeflate at the level, kept open, the others by ISA-L level 1
+// begun with the text before them.
+PieceDeflate isal_libdeflate_pieces(int every, int level) {
+    auto count = std::make_shared<int>(0);
+    PieceDeflate share = joined_libdeflate_pieces(level);
+    PieceDeflate isal = isal_pieces(1, false, true);
+    return [=](Before before, const char* data, std::size_t size, bool last, std::string& out) {
+        const bool by_share = (*count)++ % every == every - 1;
+        (by_share ? share : isal)(before, data, size, last, out);
     };
 }
 
@@ -378,6 +407,18 @@ int main(int argc, char** argv) {
         for (int level = 1; level <= 6; ++level) {
             candidates.push_back(
                 {"libdeflate", level, [=] { return libdeflate_pieces(level); }, false});
+        }
+        for (int level = 4; level <= 6; ++level) {
+            candidates.push_back({"ld joined", level,
+                                  [=] { return joined_libdeflate_pieces(level); }, true});
+        }
+        // The level column gives the share as every * 10 + libdeflate's level.
+        for (int every = 2; every <= 4; ++every) {
+            for (int level = 5; level <= 6; ++level) {
+                candidates.push_back({"isa-l1+ld", every * 10 + level,
+                                      [=] { return isal_libdeflate_pieces(every, level); },
+                                      true});
+            }
         }
         for (const Candidate& candidate : candidates) {
             std::string out;

@@ -76,6 +76,8 @@ measure_median() {
 
 # ratio A B: A / B with two decimals, "-" when B is zero.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# ratio3 A B: A / B to three places, or "-".
+ratio3() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 
 # add A B...: the sum with three decimals.
 add() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.3f", s }'; }
@@ -140,4 +142,21 @@ reading_floor() {
     EXPAT_SHEET=${seconds[1]}
     FLOOR_SHEET=$(add "${seconds[0]}" "${seconds[1]}")
     FLOOR_STRINGS=$(add "${seconds[2]}" "${seconds[3]}")
+}
+
+# zip_sizes REPORT: the members' deflated bytes as stored, then the same members at zlib level 6.
+zip_sizes() {
+    python3 - "$1" <<'PY'
+import sys, zipfile, zlib
+stored = level6 = 0
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for info in z.infolist():
+        stored += info.compress_size
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+        with z.open(info) as member:
+            while chunk := member.read(1 << 20):
+                level6 += len(packer.compress(chunk))
+        level6 += len(packer.flush())
+print(stored, level6)
+PY
 }

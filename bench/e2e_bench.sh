@@ -41,6 +41,7 @@ for rows in "${sizes[@]}"; do
     fi
     whole=$WALL
     whole_peak=$PEAK_MB
+    read -r members_stored members_level6 <<<"$(zip_sizes "$(find "$REPORT_DIR" -name '*.xlsx' | head -n 1)")"
     rm -rf "$REPORT_DIR" && mkdir -p "$REPORT_DIR"
 
     measure "$OUT_DIR/stages.out" "$BIN/yov-bench-stages" "$main" --stock "$stock" --out "$REPORT_DIR"
@@ -64,14 +65,14 @@ for rows in "${sizes[@]}"; do
         r=$OUT_DIR/report-floor.out
         value() { awk -v n="$1" '$1 == n { print $2 }' "$r"; }
         report_floor=$(value floor)
-        report_bytes=$(count report_bytes "$s")
         report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s' "$rows" \
             "$(value format)" "$(value zlib6_one_thread)" "$(value threads)" "$report_floor" \
-            "$report" "$(ratio "$report" "$report_floor")" "$(value xml_bytes)" "$report_bytes" \
-            "$(value deflated_bytes)" "$(ratio "$report_bytes" "$(value deflated_bytes)")")")
+            "$report" "$(ratio "$report" "$report_floor")" "$(value xml_bytes)" \
+            "$members_stored" "$members_level6" "$(ratio3 "$members_stored" "$members_level6")")")
     else
         report_lines+=("$(printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s' "$rows" - - - - \
-            "$report" - - "$(count report_bytes "$s")" - -)")
+            "$report" - - "$members_stored" "$members_level6" \
+            "$(ratio3 "$members_stored" "$members_level6")")")
     fi
     floor_all=$(add "$floor" "$main_strings" "$stock_strings")
 
@@ -115,9 +116,10 @@ printf '%8s %9s %9s %9s %9s %8s %7s %9s %7s\n' rows read_main read_stock write f
     floor+s ratio+s
 printf '%s\n' "${floor_lines[@]}"
 echo
-echo "Report stage floors (yov-bench-report-floor, seconds): format = the sheet XML made and"
-echo "thrown away; zlib6 = single-threaded zlib level 6 over it; floor = format + zlib6 / threads;"
-echo "zlib6_bytes = that XML at zlib level 6; size = xlsx_bytes / zlib6_bytes"
+echo "Report stage floors (yov-bench-report-floor, seconds): format = PalletView's sheet XML"
+echo "(xml_bytes) made and thrown away; zlib6 = single-threaded zlib level 6 over it; floor ="
+echo "format + zlib6 / threads. Size: the report's members as written (xlsx_bytes) against the"
+echo "same members at zlib level 6 (zlib6_bytes); size = xlsx_bytes / zlib6_bytes"
 echo "  targets: report <= 1.5 x floor, size <= 1.15"
 printf '%8s %9s %9s %7s %9s %9s %7s %10s %9s %10s %7s\n' rows format zlib6 threads floor report \
     ratio xml_bytes xlsx_bytes zlib6_bytes size

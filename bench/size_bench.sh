@@ -23,23 +23,6 @@ shapes=(
     "one-article|--mode one-article --rows $((ROWS / 3))"
 )
 
-# zip_sizes REPORT: the members' deflated bytes as stored, then the same members at zlib level 6.
-zip_sizes() {
-    python3 - "$1" <<'PY'
-import sys, zipfile, zlib
-stored = level6 = 0
-with zipfile.ZipFile(sys.argv[1]) as z:
-    for info in z.infolist():
-        stored += info.compress_size
-        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
-        with z.open(info) as member:
-            while chunk := member.read(1 << 20):
-                level6 += len(packer.compress(chunk))
-        level6 += len(packer.flush())
-print(stored, level6)
-PY
-}
-
 echo "Report size per shape (yov-analyze; members as written vs zlib level 6 of the same members)"
 echo "  target: size <= 1.15 on every shape; repeats: $REPEAT (fastest wall time kept)"
 echo
@@ -57,6 +40,6 @@ for shape in "${shapes[@]}"; do
     read -r stored level6 <<<"$(zip_sizes "$(find "$REPORT_DIR" -name '*.xlsx' | head -n 1)")"
     rows=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "--rows") print $(i + 1) }' <<<"$args")
     printf '%-14s %8s %8s %8s %12s %12s %7s\n' "$name" "$rows" "$WALL" "$PEAK_MB" "$stored" \
-        "$level6" "$(awk -v a="$stored" -v b="$level6" 'BEGIN { printf "%.3f", a / b }')"
+        "$level6" "$(ratio3 "$stored" "$level6")"
 done
 rm -rf "$REPORT_DIR"

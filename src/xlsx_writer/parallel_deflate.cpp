@@ -2,13 +2,16 @@
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "stream_join.h"
 #include "workbook/error.h"
 #include "workbook/usable_cores.h"
 
@@ -17,11 +20,15 @@ namespace yov {
 namespace {
 
 // On report sheet XML, ISA-L's level 1 compresses about ten times as fast as zlib level 5 but
-// makes a stream about 17 to 23 % larger than zlib level 6 does, where level 5 makes one about
-// as small as level 6 in half its time. Pieces are streams of their own, so a share of them by
-// zlib gives a stream of the mean size: every other piece by zlib level 5 keeps the sheet about
-// 10 % larger than level 6 would.
-constexpr std::size_t kZlibEvery = 2;
+// makes a stream about 16 to 24 % larger than zlib level 6 does. libdeflate's level 6, which
+// compresses whole buffers only, makes one 6 to 8 % smaller than zlib level 6 in about the time
+// zlib level 5 takes, and a walk over its blocks (to keep its stream open) adds a sixth to that.
+// Pieces are streams of their own, so a share of them by libdeflate gives a stream of the mean
+// size: every third piece by it keeps the sheet about 9 to 14 % larger than level 6 would.
+constexpr std::size_t kShareEvery = 3;
+constexpr int kShareLevel = 6;
+// A piece of the share whose text is made in more than one part, which libdeflate cannot take
+// as a whole, goes by zlib level 5, which makes a stream about as small as level 6 does.
 constexpr int kZlibLevel = 5;
 constexpr std::uint32_t kIsalLevel = 1;
 // Text that ISA-L's level 1 shrinks more than this many times is long texts said again and
@@ -47,7 +54,7 @@ constexpr std::size_t kMostSetAsideBytes = 4 * kPartBytes;
 // Slots beyond one per compressing thread.
 constexpr std::size_t kSpareSlots = 4;
 
-enum class Codec { isal, zlib, dense_zlib };
+enum class Codec { isal, zlib, dense_zlib, whole };
 
 }  // namespace
 
@@ -65,7 +72,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     bool last = false;
-    bool zlib_share = false;  // one of the pieces by zlib level 5
+    bool share = false;  // one of the pieces by libdeflate, or zlib level 5
     bool busy = false;
     // The text before the piece (at most a window), and the stream's last window of text as
     // far as the piece has been given, which the next piece begins with once ready.
@@ -85,6 +92,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::vector<std::uint8_t> isal_room = std::vector<std::uint8_t>(kIsalRoom);
     z_stream zlib{};
     bool zlib_open = false;
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> whole{
+        nullptr, libdeflate_free_compressor};
 
     // The room a slot needs is taken at once, on one thread, and kept: buffers grown on the
     // compressing threads by turns leave more memory behind in the allocator than they hold.
@@ -134,6 +143,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 
     void close() {
+        whole.reset();
         if (zlib_open) {
             deflateEnd(&zlib);
             zlib_open = false;
@@ -145,6 +155,15 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         codec = chosen;
         auto* window = reinterpret_cast<std::uint8_t*>(window_before.data());
         const auto window_size = static_cast<std::uint32_t>(window_before.size());
+        if (codec == Codec::whole) {
+            // Taken for the piece alone, as zlib's state is: a compressor kept in every slot
+            // would hold more than half a megabyte each.
+            whole.reset(libdeflate_alloc_compressor(kShareLevel));
+            if (!whole) {
+                throw std::bad_alloc();
+            }
+            return;
+        }
         if (codec == Codec::isal) {
             isal_deflate_init(&isal);
             isal.level = kIsalLevel;
@@ -216,8 +235,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 
     // Compresses the text as the next part of the piece. The first part chooses the codec:
-    // ISA-L level 1 tries it, and a part it shrinks very far, or a piece of zlib's share, is
-    // compressed again by zlib.
+    // ISA-L level 1 tries it, and a part it shrinks very far is compressed again by zlib level
+    // 6, a piece of the share by libdeflate (or zlib level 5).
     void squeeze(std::string_view text, bool end_of_piece, bool first) {
         part = text;
         if (first) {
@@ -231,8 +250,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
             Codec better = codec;
             if ((made - used) * kDenseRatio < part.size()) {
                 better = Codec::dense_zlib;
-            } else if (zlib_share) {
-                better = Codec::zlib;
+            } else if (share) {
+                better = end_of_piece ? Codec::whole : Codec::zlib;
             }
             if (better != codec) {
                 open(better);
@@ -247,8 +266,37 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::size_t deflate_part(bool end_of_piece, std::size_t used) {
         // Sheet XML shrinks to a tenth or so; the room grows when a piece does not.
         output.resize(std::max<std::size_t>(output.capacity(), used + part.size() / 4 + 4096));
-        return codec == Codec::isal ? compress_by_isal(end_of_piece, used)
-                                    : compress_by_zlib(end_of_piece, used);
+        switch (codec) {
+            case Codec::isal:
+                return compress_by_isal(end_of_piece, used);
+            case Codec::whole:
+                return compress_whole(used);
+            case Codec::zlib:
+            case Codec::dense_zlib:
+                break;
+        }
+        return compress_by_zlib(end_of_piece, used);
+    }
+
+    // The whole piece by libdeflate, its stream kept open unless it ends the sheet's.
+    std::size_t compress_whole(std::size_t used) {
+        std::size_t made = libdeflate_deflate_compress(whole.get(), part.data(), part.size(),
+                                                       output.data() + used, output.size() - used);
+        if (made == 0) {
+            // The room for sheet XML shrunk to a tenth was not enough: text that hardly shrinks.
+            const std::size_t bound = libdeflate_deflate_compress_bound(whole.get(), part.size());
+            output.resize(used + bound);
+            made = libdeflate_deflate_compress(whole.get(), part.data(), part.size(),
+                                               output.data() + used, bound);
+        }
+        if (made == 0) {
+            throw Error("cannot compress the sheet data");
+        }
+        output.resize(used + made);
+        if (!last) {
+            keep_stream_open(output, used);
+        }
+        return output.size();
     }
 
     // Both give the end of the output written, which starts at used.
@@ -393,7 +441,7 @@ void ParallelDeflate::submit(Maker make, std::string* data, bool last) {
     slot.make = std::move(make);
     slot.last = last;
     slot.sequence = submitted_;
-    slot.zlib_share = submitted_ % kZlibEvery == kZlibEvery - 1;
+    slot.share = submitted_ % kShareEvery == kShareEvery - 1;
     ++submitted_;
     if (threads_.empty()) {
         slot.run();

@@ -59,7 +59,8 @@ TEST(ParallelDeflate, JoinedChunksInflateToTheInput) {
         std::size_t piece;  // bytes per add
         unsigned threads;
     };
-    // Pieces go to two compressors in turn, so streams of one to a few pieces end with either.
+    // Every third piece goes to another compressor, so streams of one to a few pieces end with
+    // either.
     for (const Case& c :
          {Case{0, 1, 1}, Case{0, 1, 4}, Case{1, 1, 2}, Case{2, 1, 1}, Case{3, 1, 1}, Case{3, 1, 4},
           Case{100000, 7, 1}, Case{3000000, 1 << 20, 1}, Case{3000000, 1 << 20, 2},
