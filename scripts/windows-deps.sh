@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links, as static libraries for x86_64 Windows: expat,
-# libzip, minizip, libxlsxwriter, ISA-L and GoogleTest from their Debian source packages (the
-# versions below), zlib from Debian's libz-mingw-w64-dev, and the allocator mimalloc from its
-# source package. Installs them into a per-machine cache outside the clone, keyed by the
+# libzip, minizip, libxlsxwriter, ISA-L, libdeflate and GoogleTest from their Debian source
+# packages (the versions below), zlib from Debian's libz-mingw-w64-dev, and the allocator
+# mimalloc from its source package. Installs them into a per-machine cache outside the clone, keyed by the
 # versions, this script and the toolchain, so that a fresh clone does not build them again.
 # Prints the time of each step. Does nothing when the cache holds them.
 # With --prefix, only prints the folder they are (or would be) installed in.
@@ -16,6 +16,7 @@ sources=(
     libxlsxwriter=1.1.4-2
     googletest=1.12.1-0.2
     libisal=2.30.0-5
+    libdeflate=1.14-1
 )
 
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
@@ -143,6 +144,19 @@ sed -e "s|@prefix@|$prefix|; s|@exec_prefix@|\${prefix}|; s|@libdir@|\${prefix}/
     -e "s|@includedir@|\${prefix}/include|; s|@VERSION@|${isal_version%-*}|" \
     "$isal_src/libisal.pc.in" >"$prefix/lib/pkgconfig/libisal.pc"
 end "libisal"
+
+begin "libdeflate"
+deflate_src="$(src "${sources[6]}")"
+deflate_version="${sources[6]#*=}"
+# Its makefile knows the MinGW target, for which it names the static library libdeflatestatic.lib.
+logged libdeflate make -C "$deflate_src" -j "$jobs" CC=$host-gcc-posix AR=$host-ar \
+    libdeflatestatic.lib
+cp "$deflate_src/libdeflate.h" "$prefix/include/"
+cp "$deflate_src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+sed -e "s|@PREFIX@|$prefix|; s|@INCDIR@|\${prefix}/include|; s|@LIBDIR@|\${prefix}/lib|" \
+    -e "s|@VERSION@|${deflate_version%-*}|" "$deflate_src/libdeflate.pc.in" \
+    >"$prefix/lib/pkgconfig/libdeflate.pc"
+end "libdeflate"
 
 begin "mimalloc"
 # The allocator of the Windows build: msvcrt's malloc takes the one locked process heap, on which
