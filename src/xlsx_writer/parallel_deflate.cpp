@@ -92,8 +92,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     std::vector<std::uint8_t> isal_room = std::vector<std::uint8_t>(kIsalRoom);
     z_stream zlib{};
     bool zlib_open = false;
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> whole{
-        nullptr, libdeflate_free_compressor};
+    Compressor whole{nullptr, libdeflate_free_compressor};
 
     // The room a slot needs is taken at once, on one thread, and kept: buffers grown on the
     // compressing threads by turns leave more memory behind in the allocator than they hold.
@@ -101,7 +100,8 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         input.reserve(kInputRoomBytes);
         output.reserve(kInputRoomBytes / 4 + 4096);
     }
-    ~Slot() { close(); }
+    // A compressor still held goes with the slot.
+    ~Slot() { close_zlib(); }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
@@ -143,7 +143,13 @@ struct ParallelDeflate::Slot final : DeflatePiece {
     }
 
     void close() {
-        whole.reset();
+        if (whole) {
+            owner->give_back(std::move(whole));
+        }
+        close_zlib();
+    }
+
+    void close_zlib() {
         if (zlib_open) {
             deflateEnd(&zlib);
             zlib_open = false;
@@ -156,12 +162,7 @@ struct ParallelDeflate::Slot final : DeflatePiece {
         auto* window = reinterpret_cast<std::uint8_t*>(window_before.data());
         const auto window_size = static_cast<std::uint32_t>(window_before.size());
         if (codec == Codec::whole) {
-            // Taken for the piece alone, as zlib's state is: a compressor kept in every slot
-            // would hold more than half a megabyte each.
-            whole.reset(libdeflate_alloc_compressor(kShareLevel));
-            if (!whole) {
-                throw std::bad_alloc();
-            }
+            whole = owner->take_compressor();
             return;
         }
         if (codec == Codec::isal) {
@@ -365,6 +366,7 @@ ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(
     // that takes longer than those after it (rows with long texts, say); each slot holds a
     // megabyte or two, and more of them gain nothing on sheet XML.
     const std::size_t slots = workers == 0 ? 1 : workers + kSpareSlots;
+    idle_compressors_.reserve(slots);
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());
         slots_.back()->owner = this;
@@ -525,6 +527,27 @@ void ParallelDeflate::publish_history(Slot& slot) {
         slot.history_ready = true;
     }
     work_done_.notify_all();
+}
+
+ParallelDeflate::Compressor ParallelDeflate::take_compressor() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_compressors_.empty()) {
+            Compressor compressor = std::move(idle_compressors_.back());
+            idle_compressors_.pop_back();
+            return compressor;
+        }
+    }
+    Compressor compressor(libdeflate_alloc_compressor(kShareLevel), libdeflate_free_compressor);
+    if (!compressor) {
+        throw std::bad_alloc();
+    }
+    return compressor;
+}
+
+void ParallelDeflate::give_back(Compressor compressor) {
+    std::lock_guard lock(mutex_);
+    idle_compressors_.push_back(std::move(compressor));
 }
 
 void ParallelDeflate::work() {

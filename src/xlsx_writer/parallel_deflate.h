@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace yov {
 
 // The text of one piece of the stream as its maker writes it on a compressing thread.
@@ -82,7 +84,14 @@ class ParallelDeflate {
     void work();
     void stop_threads();
 
+    // libdeflate's compressors, each used by one piece at a time and kept for the next: one
+    // holds more than half a megabyte, which Windows' heap would map and clear anew each time.
+    using Compressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+    Compressor take_compressor();
+    void give_back(Compressor compressor);
+
     Sink sink_;
+    std::vector<Compressor> idle_compressors_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::size_t next_ = 0;            // slot the next piece goes into
     std::size_t oldest_ = 0;          // slot whose output goes to the sink next
