@@ -229,8 +229,7 @@ PieceDeflate libdeflate_pieces(int level) {
 // libdeflate's pieces kept open after their last block, so that they join as zlib's do.
 PieceDeflate joined_libdeflate_pieces(int level) {
     PieceDeflate whole = libdeflate_pieces(level);
-    return [whole](Before before, const char* data, std::size_t size, bool last,
-                   std::string& out) {
+    return [whole](Before before, const char* data, std::size_t size, bool last, std::string& out) {
         const std::size_t used = out.size();
         whole(before, data, size, last, out);
         if (!last) {
@@ -409,15 +408,14 @@ int main(int argc, char** argv) {
                 {"libdeflate", level, [=] { return libdeflate_pieces(level); }, false});
         }
         for (int level = 4; level <= 6; ++level) {
-            candidates.push_back({"ld joined", level,
-                                  [=] { return joined_libdeflate_pieces(level); }, true});
+            candidates.push_back(
+                {"ld joined", level, [=] { return joined_libdeflate_pieces(level); }, true});
         }
         // The level column gives the share as every * 10 + libdeflate's level.
         for (int every = 2; every <= 4; ++every) {
             for (int level = 5; level <= 6; ++level) {
                 candidates.push_back({"isa-l1+ld", every * 10 + level,
-                                      [=] { return isal_libdeflate_pieces(every, level); },
-                                      true});
+                                      [=] { return isal_libdeflate_pieces(every, level); }, true});
             }
         }
         for (const Candidate& candidate : candidates) {

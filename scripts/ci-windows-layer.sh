@@ -26,6 +26,19 @@ if ! grep -q "_isatty" <<<"$imports"; then
     exit 1
 fi
 
+sync_object="$out/thread_sync.o"
+x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
+    -Isrc/workbook/include -c src/workbook/thread_sync.cpp -o "$sync_object"
+sync_imports=$(x86_64-w64-mingw32-nm "$sync_object")
+for function in AcquireSRWLockExclusive ReleaseSRWLockExclusive SleepConditionVariableSRW \
+    WakeAllConditionVariable; do
+    # MinGW's headers declare some of these without dllimport.
+    if ! grep -Eq " (__imp_)?${function}\$" <<<"$sync_imports"; then
+        echo "thread_sync.cpp does not call ${function} when built for Windows" >&2
+        exit 1
+    fi
+done
+
 report_object="$out/report_file.o"
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror \
     -Isrc/report -Isrc/report/include -Isrc/workbook/include -Isrc/analysis/include \

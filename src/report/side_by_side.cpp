@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "workbook/thread_sync.h"
+
 namespace yov {
 
 void run_side_by_side(std::size_t count, std::size_t grab, unsigned threads,
@@ -17,7 +19,7 @@ void run_side_by_side(std::size_t count, std::size_t grab, unsigned threads,
     std::atomic<std::size_t> done{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
-    std::mutex mutex;
+    Mutex mutex;
     const auto run_blocks = [&](bool reporting) {
         while (!stop.load(std::memory_order_relaxed)) {
             const std::size_t begin = next.fetch_add(grab);

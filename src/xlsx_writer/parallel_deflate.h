@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -11,6 +10,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "workbook/thread_sync.h"
 
 struct libdeflate_compressor;
 
@@ -99,9 +100,9 @@ class ParallelDeflate {
     std::size_t written_ = 0;         // pieces given to the sink
     std::size_t submitted_ = 0;       // pieces added
     std::vector<std::size_t> queue_;  // slots waiting for a thread
-    std::mutex mutex_;
-    std::condition_variable work_ready_;
-    std::condition_variable work_done_;
+    Mutex mutex_;
+    ConditionVariable work_ready_;
+    ConditionVariable work_done_;
     bool closing_ = false;
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;

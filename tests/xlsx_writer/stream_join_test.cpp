@@ -54,8 +54,13 @@ std::string texts(std::size_t size, unsigned seed, bool random_bytes) {
 TEST(KeepStreamOpen, StreamsOfEveryBlockKindJoin) {
     // Empty and tiny texts give one fixed block, random bytes stored blocks, and long rows
     // many dynamic ones; each ends at another bit of its last byte.
-    std::vector<std::string> pieces = {"", "x", texts(100, 1, false), texts(70000, 2, true),
-                                       texts(3000000, 3, false), "", texts(257, 4, true)};
+    std::vector<std::string> pieces = {"",
+                                       "x",
+                                       texts(100, 1, false),
+                                       texts(70000, 2, true),
+                                       texts(3000000, 3, false),
+                                       "",
+                                       texts(257, 4, true)};
     for (std::size_t n = 0; n < 40; ++n) {
         pieces.push_back(texts(n * 37 + 1, static_cast<unsigned>(n), n % 2 == 0));
     }
@@ -77,8 +82,8 @@ TEST(KeepStreamOpen, StreamsOfEveryBlockKindJoin) {
 
 TEST(KeepStreamOpen, BytesThatAreNoWholeStreamAreRefused) {
     const std::string stream = whole_stream(texts(50000, 5, false), 6);
-    for (const std::string& bytes : {std::string(), stream.substr(0, stream.size() / 2),
-                                     std::string("\xff\xff\xff\xff", 4)}) {
+    for (const std::string& bytes :
+         {std::string(), stream.substr(0, stream.size() / 2), std::string("\xff\xff\xff\xff", 4)}) {
         std::string out = "kept" + bytes;
         EXPECT_THROW(keep_stream_open(out, 4), Error);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "workbook/thread_sync.h"
 #include "xml_stream.h"
 
 namespace yov {
@@ -44,8 +44,8 @@ class InflatePipe {
     ByteSource& source_;
     std::size_t buffer_bytes_;
     std::vector<std::unique_ptr<char[]>> buffers_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    ConditionVariable changed_;
     std::deque<std::size_t> free_;
     std::deque<Piece> full_;
     std::exception_ptr failure_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,6 +15,7 @@
 #include "sheet_content.h"
 #include "sheet_tokenizer.h"
 #include "workbook/progress.h"
+#include "workbook/thread_sync.h"
 
 namespace yov {
 
@@ -93,8 +93,8 @@ class ParallelSheetTokenizer {
     std::optional<SheetCells> cells_;
 
     std::deque<std::unique_ptr<Piece>> in_flight_;  // in the part's order; on the calling thread
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    ConditionVariable changed_;
     std::deque<Piece*> queue_;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;

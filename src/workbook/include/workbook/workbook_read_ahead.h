@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -11,6 +10,7 @@
 
 #include "workbook/progress.h"
 #include "workbook/table.h"
+#include "workbook/thread_sync.h"
 
 namespace yov {
 
@@ -48,8 +48,8 @@ class WorkbookReadAhead {
 
     std::string path_;
     Relay relay_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
+    Mutex mutex_;
+    ConditionVariable finished_;
     bool done_ = false;
     std::optional<Table> table_;
     std::exception_ptr failure_;
