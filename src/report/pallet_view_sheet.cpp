@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "side_by_side.h"
 #include "workbook/text_form.h"
@@ -78,10 +80,11 @@ class PalletViewRows final : public SheetRows {
     const ReportRows& rows_;
 };
 
-// The widths and text bytes of some rows.
+// The widths, text bytes and cell looks of some rows.
 struct Measures {
     std::array<std::size_t, kHeaders.size()> widths{};
     std::uint64_t bytes = 0;
+    std::vector<CellLook> looks;
 
     void widen(std::size_t col, std::size_t width) { widths[col] = std::max(widths[col], width); }
     void add(const Measures& other) {
@@ -89,6 +92,9 @@ struct Measures {
             widen(col, other.widths[col]);
         }
         bytes += other.bytes;
+        for (const CellLook& look : other.looks) {
+            note_look(looks, look);
+        }
     }
 };
 
@@ -101,6 +107,10 @@ Measures measure_rows(const ReportRows& rows, std::size_t begin, std::size_t end
         const std::string& get_from_stock = rows.get_from_stock(i);
         const std::string& find_other_parts = rows.find_other_parts(i);
         const std::string_view problem_info = rows.problem_info(i);
+        // The pallet cell comes first, then six texts in the row's fill.
+        const std::uint32_t fill = fill_rgb(e.ColorCode);
+        note_look(m.looks, {fill, e.Pallet.kind() == CellValue::Kind::datetime});
+        note_look(m.looks, {fill, false});
         m.widen(0, pallet_width(e.Pallet));
         m.widen(1, char_count(e.Artikelnr));
         m.widen(2, char_count(e.RMABox));
@@ -148,6 +158,7 @@ void measure(const ReportRows& rows, WorkbookSheet& layout, Progress& progress, 
         layout.widths.push_back(static_cast<double>(std::min(width + 2, kMaxColumnWidth)));
     }
     layout.text_xml_bytes_bound = whole.bytes;
+    layout.cell_looks = std::move(whole.looks);
 }
 
 }  // namespace

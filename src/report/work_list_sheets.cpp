@@ -146,15 +146,17 @@ std::size_t shown_width(const SheetCell& cell) {
     return format_number(cell.number).size();
 }
 
-// The shown width and the sheet bytes of a cell.
+// The shown width, the sheet bytes and the look of a cell.
 struct CellMeasure {
     std::size_t width;
     std::uint64_t bytes;
+    bool date_time;
 };
 
 CellMeasure measure_cell(const SheetCell& cell) {
-    return {shown_width(cell), cell.kind == SheetCell::Kind::text ? cell_xml_bytes_bound(cell.text)
-                                                                  : kNumberTextBytes};
+    return {shown_width(cell),
+            cell.kind == SheetCell::Kind::text ? cell_xml_bytes_bound(cell.text) : kNumberTextBytes,
+            cell.kind == SheetCell::Kind::date_time};
 }
 
 // The measures of the cells that one kind of id shows, each made once, when first needed: the
@@ -311,9 +313,12 @@ void WorkListSheet::build(const Progress& progress) {
     for (std::size_t col = 0; col < widths.size(); ++col) {
         widths[col] = headers[col].size();
     }
+    // The sheet is unfilled: its cells are plain or date-times (pallets read as dates).
+    std::vector<CellLook> looks;
     const auto add = [&](std::size_t col, const CellMeasure& measure) {
         widths[col] = std::max(widths[col], measure.width);
         sheet_.text_xml_bytes_bound += measure.bytes;
+        note_look(looks, {std::nullopt, measure.date_time});
     };
     MeasuresById pallets(entries.pallet_count());
     const auto pallet = [&](std::uint32_t id) { return pallet_cell(entries.pallet(id)); };
@@ -334,6 +339,7 @@ void WorkListSheet::build(const Progress& progress) {
         sheet_.widths.push_back(
             static_cast<double>(std::min(width + kColumnMargin, kMaxColumnWidth)));
     }
+    sheet_.cell_looks = std::move(looks);
 }
 
 WorkListSheet::~WorkListSheet() = default;

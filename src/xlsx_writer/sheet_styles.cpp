@@ -13,26 +13,24 @@ namespace {
 constexpr std::size_t kLeastScanRows = 8192;
 
 // The styles that rows [begin, end) use, in the order of their first use.
-std::vector<CellStyle> first_uses(const SheetRows& rows, std::size_t columns, std::size_t begin,
-                                  std::size_t end) {
-    std::vector<CellStyle> seen;
+CellStyle style_of(const CellLook& look) {
+    CellStyle style;
+    style.filled = look.fill.has_value();
+    style.fill_rgb = look.fill.value_or(0);
+    style.date_time = look.date_time;
+    return style;
+}
+
+std::vector<CellLook> first_uses(const SheetRows& rows, std::size_t columns, std::size_t begin,
+                                 std::size_t end) {
+    std::vector<CellLook> seen;
     std::vector<SheetCell> cells(columns);
-    const auto use = [&](const CellStyle& style) {
-        if (std::find(seen.begin(), seen.end(), style) == seen.end()) {
-            seen.push_back(style);
-        }
-    };
     for (std::size_t i = begin; i < end; ++i) {
         std::optional<std::uint32_t> fill;
         std::fill(cells.begin(), cells.end(), SheetCell{});
         rows.row(i, cells, fill);
-        CellStyle plain;
-        plain.filled = fill.has_value();
-        plain.fill_rgb = fill.value_or(0);
-        CellStyle date_time = plain;
-        date_time.date_time = true;
         for (const SheetCell& cell : cells) {
-            use(cell.kind == SheetCell::Kind::date_time ? date_time : plain);
+            note_look(seen, {fill, cell.kind == SheetCell::Kind::date_time});
         }
     }
     return seen;
@@ -45,7 +43,7 @@ SheetStyles::SheetStyles(const SheetRows& rows, std::size_t columns, StyleTable&
     const std::size_t n = rows.size();
     const std::size_t most = threads <= 1 ? 1 : 4 * std::size_t{threads};
     const std::size_t slices = std::clamp<std::size_t>(n / kLeastScanRows, 1, most);
-    std::vector<std::vector<CellStyle>> seen(slices);
+    std::vector<std::vector<CellLook>> seen(slices);
     std::vector<std::exception_ptr> failures(slices);
     const auto scan = [&](std::size_t s) {
         try {
@@ -66,11 +64,26 @@ SheetStyles::SheetStyles(const SheetRows& rows, std::size_t columns, StyleTable&
         if (failures[s]) {
             std::rethrow_exception(failures[s]);
         }
-        for (const CellStyle& style : seen[s]) {
-            if (find(style) < 0) {
-                numbers_.emplace_back(style, styles.index_of(style));
-            }
+        for (const CellLook& look : seen[s]) {
+            number(style_of(look), styles);
         }
+    }
+}
+
+SheetStyles::SheetStyles(const std::vector<CellLook>& looks, StyleTable& styles) {
+    for (const CellLook& look : looks) {
+        number(style_of(look), styles);
+    }
+}
+
+SheetStyles::SheetStyles(const WorkbookSheet& sheet, StyleTable& styles, unsigned threads)
+    : SheetStyles(sheet.cell_looks
+                      ? SheetStyles(*sheet.cell_looks, styles)
+                      : SheetStyles(*sheet.rows, sheet.headers.size(), styles, threads)) {}
+
+void SheetStyles::number(const CellStyle& style, StyleTable& styles) {
+    if (find(style) < 0) {
+        numbers_.emplace_back(style, styles.index_of(style));
     }
 }
 

@@ -18,12 +18,17 @@ class SheetStyles {
     // Numbers in styles the styles that the rows use, scanning slices of them on up to
     // `threads` threads; throws what a row threw.
     SheetStyles(const SheetRows& rows, std::size_t columns, StyleTable& styles, unsigned threads);
+    // Numbers the styles of the looks, in their order.
+    SheetStyles(const std::vector<CellLook>& looks, StyleTable& styles);
+    // The sheet's styles from its cell looks when it has them, else from scanning its rows.
+    SheetStyles(const WorkbookSheet& sheet, StyleTable& styles, unsigned threads);
 
     // The number of a style the rows use.
     int index_of(const CellStyle& style) const { return std::max(find(style), 0); }
 
   private:
     int find(const CellStyle& style) const;
+    void number(const CellStyle& style, StyleTable& styles);
 
     std::vector<std::pair<CellStyle, int>> numbers_;
 };

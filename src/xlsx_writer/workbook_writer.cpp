@@ -343,7 +343,7 @@ void write_sheet_xml(const WorkbookSheet& sheet, bool active, StyleTable& styles
                      const XmlSink& sink, Progress& progress, std::uint64_t& done,
                      std::uint64_t total) {
     const int bold = styles.index_of(CellStyle{.bold = true});
-    const SheetStyles numbers(*sheet.rows, sheet.headers.size(), styles, 1);
+    const SheetStyles numbers(sheet, styles, 1);
     std::string out;
     out.reserve(kChunkBytes + kChunkBytes / 16);
     SheetXml xml(sheet, numbers, out);
@@ -445,7 +445,7 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
     std::vector<SheetStyles> numbers;
     numbers.reserve(sheets.size());
     for (const WorkbookSheet& sheet : sheets) {
-        numbers.emplace_back(*sheet.rows, sheet.headers.size(), styles, threads);
+        numbers.emplace_back(sheet, styles, threads);
         check_stop(progress);
     }
     // One set of threads and pieces compresses every sheet, so that a later sheet's pieces reuse

@@ -49,7 +49,7 @@ inline void write_sheet_past_4gib(const std::filesystem::path& path) {
     const std::string text(32000, 'x');
     WideRows wide(19500, text);
     WorkbookSheet sheet{
-        "PalletView", {"A", "B", "C", "D", "E", "F", "G"}, {60, 60, 60, 60, 60, 60, 60}, &wide, 0};
+        "PalletView", {"A", "B", "C", "D", "E", "F", "G"}, {60, 60, 60, 60, 60, 60, 60}, &wide, 0, {}};
     for (std::size_t i = 0; i < wide.size(); ++i) {
         sheet.text_xml_bytes_bound += 7 * cell_xml_bytes_bound(text);
     }

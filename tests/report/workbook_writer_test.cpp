@@ -200,7 +200,8 @@ TEST(WorkbookWriter, SecondSheetMatchesTheReferenceWriter) {
                           {"Row", "Pallet", "Artikelnr", "RMABox", "Reason"},
                           {5, 8, 11, 8, 34},
                           &listed,
-                          0};
+                          0,
+                          {}};
     test::TempDir dir;
     write_workbook({pallet_view.sheet(), skipped}, dir.path() / "ours.xlsx", no_progress(), 3);
     test::write_reference_workbook({pallet_view.sheet(), skipped}, dir.file("reference.xlsx"));
@@ -240,7 +241,8 @@ TEST(WorkbookWriter, ReportWithSkippedRowsMatchesTheReferenceWriter) {
                          {kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end()},
                          {},
                          &listed,
-                         0};
+                         0,
+                         {}};
     for (const std::size_t width : skipped_rows_widths(skipped)) {
         second.widths.push_back(static_cast<double>(width));
     }
@@ -283,7 +285,8 @@ class SkippedRowsAsListed {
                   {kSkippedRowsHeaders.begin(), kSkippedRowsHeaders.end()},
                   {},
                   listed_.get(),
-                  0};
+                  0,
+                  {}};
         for (const std::size_t width : skipped_rows_widths(skipped)) {
             sheet_.widths.push_back(static_cast<double>(width));
         }

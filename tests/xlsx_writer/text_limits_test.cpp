@@ -113,7 +113,7 @@ class OneTextRows final : public SheetRows {
 
 std::uint64_t sheet_bytes(std::string_view text) {
     OneTextRows rows(text);
-    const WorkbookSheet sheet{"S", {"H"}, {10}, &rows, 0};
+    const WorkbookSheet sheet{"S", {"H"}, {10}, &rows, 0, {}};
     StyleTable styles;
     std::uint64_t bytes = 0;
     std::uint64_t done = 0;

@@ -54,6 +54,24 @@ class SheetRows {
                      std::optional<std::uint32_t>& fill) const = 0;
 };
 
+// The look of a data cell: its row's fill (0xRRGGBB), if any, and whether it shows a date-time.
+struct CellLook {
+    std::optional<std::uint32_t> fill;
+    bool date_time = false;
+
+    bool operator==(const CellLook&) const = default;
+};
+
+// Adds the look to looks unless it is there already: looks in the order of their first use.
+inline void note_look(std::vector<CellLook>& looks, const CellLook& look) {
+    for (const CellLook& known : looks) {
+        if (known == look) {
+            return;
+        }
+    }
+    looks.push_back(look);
+}
+
 // A sheet with a bold, frozen header row and an autofilter over the header and all data rows.
 struct WorkbookSheet {
     std::string name;
@@ -64,6 +82,10 @@ struct WorkbookSheet {
     // of each). A sheet whose bound passes 4 GiB keeps room for zip64 sizes in its local
     // header; only a sheet that does pass 4 GiB uses the zip64 extension.
     std::uint64_t text_xml_bytes_bound = 0;
+    // The looks of the data cells in the order of their first use, row by row and cell by cell,
+    // empty cells too (note_look), when the sheet's maker has them at hand from measuring the
+    // rows; without them the writer reads every row once more to find them.
+    std::optional<std::vector<CellLook>> cell_looks;
 };
 
 // The most bytes the text takes in a sheet, made fit for a cell and escaped: its own size for
