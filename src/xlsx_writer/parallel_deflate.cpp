@@ -52,7 +52,7 @@ constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
 // slice of a sheet holds.
 constexpr std::size_t kMostSetAsideBytes = 4 * kPartBytes;
 // Slots beyond one per compressing thread.
-constexpr std::size_t kSpareSlots = 12;
+constexpr std::size_t kSpareSlots = 8;
 
 enum class Codec { isal, zlib, dense_zlib, whole };
 
