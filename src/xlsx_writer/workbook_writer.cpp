@@ -1,10 +1,15 @@
 #include "xlsx_writer/workbook_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "parallel_deflate.h"
 #include "sheet_styles.h"
@@ -375,22 +380,24 @@ std::size_t slice_rows(const WorkbookSheet& layout) {
         std::clamp<std::uint64_t>(kSliceBoundBytes / per_row, 1, kMostSliceRows));
 }
 
-// Writes one sheet's XML as the raw deflate data of the zip member begun for it, by a stream
-// of deflate that gives its bytes to the zip: slices of its rows written and compressed side by
-// side, joined in order. part is room for the sheet's head and tail, which trade it with the
-// pieces'. Adds the rows written to done; leaves deflate ready for the next sheet.
-void write_sheet(ZipWriter& zip, ParallelDeflate& deflate, std::string& part,
-                 const WorkbookSheet& sheet, bool active, int bold, const SheetStyles& numbers,
-                 Progress& progress, std::uint64_t& done, std::uint64_t total) {
-    // The data rows of each piece added, and how many of the pieces are counted in done (the
-    // stream's own last piece, which finish adds, has none).
+// Writes one sheet's XML as one raw deflate stream of deflate, which gives its bytes on: slices
+// of its rows written and compressed side by side, joined in order. part is room for the sheet's
+// head and tail, which trade it with the pieces'. Calls rows_written with the rows of each piece
+// as the piece is given on; the makers of the slices throw when stopped() does. Leaves deflate
+// ready for the next sheet, the stream's CRC-32 and size given to ended.
+void write_sheet(ParallelDeflate& deflate, std::string& part, const WorkbookSheet& sheet,
+                 bool active, int bold, const SheetStyles& numbers,
+                 const std::function<void()>& stopped,
+                 const std::function<void(std::uint64_t)>& rows_written,
+                 const std::function<void(std::uint32_t, std::uint64_t)>& ended) {
+    // The data rows of each piece added, and how many of the pieces are counted (the stream's
+    // own last piece, which finish adds, has none).
     std::vector<std::size_t> piece_rows;
     std::size_t counted = 0;
     const auto count_written = [&] {
         while (counted < std::min(deflate.pieces_written(), piece_rows.size())) {
-            done += piece_rows[counted++];
+            rows_written(piece_rows[counted++]);
         }
-        report_progress(progress, done, total);
     };
     SheetXml(sheet, numbers, part).write_head(active, bold);
     deflate.add(part);
@@ -401,10 +408,10 @@ void write_sheet(ZipWriter& zip, ParallelDeflate& deflate, std::string& part,
         const std::size_t end = std::min(rows, begin + step);
         // The makers look for a stop too: with more pieces in flight than free cores, the wait
         // for the oldest one could otherwise take longer than a stop may.
-        deflate.add([&sheet, &numbers, &progress, begin, end](DeflatePiece& piece) {
+        deflate.add([&sheet, &numbers, &stopped, begin, end](DeflatePiece& piece) {
             SheetXml xml(sheet, numbers, piece.text());
             for (std::size_t from = begin; from < end; from += kRowsPerStopCheck) {
-                check_stop(progress);
+                stopped();
                 xml.write_rows(from, std::min(end, from + kRowsPerStopCheck),
                                [&] { piece.compress_if_full(); });
             }
@@ -417,9 +424,94 @@ void write_sheet(ZipWriter& zip, ParallelDeflate& deflate, std::string& part,
     piece_rows.push_back(0);
     deflate.finish();
     count_written();
-    zip.end_raw_part(deflate.crc(), deflate.size());
+    ended(deflate.crc(), deflate.size());
     deflate.restart();
 }
+
+// Threads that the sheets after the first take while the first is written, when the writer has
+// at least kLeastThreadsForSide: the first sheet's stream keeps its threads busy only so far,
+// and the others, compressed meanwhile into memory, are then stored at once. With fewer cores
+// there is nothing to spare and the sheets are written one after another.
+constexpr unsigned kSideThreads = 2;
+constexpr unsigned kLeastThreadsForSide = 6;
+
+// The sheets after the first, compressed on threads of their own into memory.
+class SideSheets {
+  public:
+    struct Member {
+        std::string compressed;
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+    };
+
+    SideSheets(const std::vector<WorkbookSheet>& sheets, const std::vector<SheetStyles>& numbers,
+               int bold, const Progress& progress)
+        : sheets_(sheets),
+          numbers_(numbers),
+          bold_(bold),
+          progress_(progress),
+          members_(sheets.size()) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SideSheets() {
+        abandoned_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    SideSheets(const SideSheets&) = delete;
+    SideSheets& operator=(const SideSheets&) = delete;
+
+    // The data rows compressed so far; read on any thread.
+    std::uint64_t rows_done() const { return rows_done_; }
+
+    // Waits for every side sheet; throws what compressing one threw.
+    std::vector<Member>& members() {
+        thread_.join();
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return members_;
+    }
+
+  private:
+    void run() {
+        try {
+            std::size_t current = 1;
+            ParallelDeflate deflate(
+                kSideThreads, [&](std::string_view data) { members_[current].compressed += data; });
+            std::string part;
+            const std::function<void()> stopped = [this] {
+                check_stop(progress_);
+                if (abandoned_) {
+                    throw Stopped();
+                }
+            };
+            for (; current < sheets_.size(); ++current) {
+                Member& member = members_[current];
+                write_sheet(
+                    deflate, part, sheets_[current], false, bold_, numbers_[current], stopped,
+                    [this](std::uint64_t rows) { rows_done_ += rows; },
+                    [&member](std::uint32_t crc, std::uint64_t size) {
+                        member.crc = crc;
+                        member.size = size;
+                    });
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    const std::vector<WorkbookSheet>& sheets_;
+    const std::vector<SheetStyles>& numbers_;
+    int bold_;
+    const Progress& progress_;
+    std::vector<Member> members_;
+    std::atomic<std::uint64_t> rows_done_ = 0;
+    std::atomic<bool> abandoned_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -448,15 +540,43 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
         numbers.emplace_back(sheet, styles, threads);
         check_stop(progress);
     }
-    // One set of threads and pieces compresses every sheet, so that a later sheet's pieces reuse
-    // the room an earlier one's grew, in those threads' own malloc arenas. Pieces of its own
-    // would grow anew, in whatever arenas their threads were given, and add to the peak.
-    std::string part;
-    ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        zip.begin_raw_part("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
-                           may_exceed_zip32(sheets[i]));
-        write_sheet(zip, deflate, part, sheets[i], i == 0, bold, numbers[i], progress, done, total);
+    std::optional<SideSheets> side;
+    if (sheets.size() > 1 && threads >= kLeastThreadsForSide) {
+        side.emplace(sheets, numbers, bold, progress);
+    }
+    const auto report = [&] {
+        report_progress(progress, done + (side ? side->rows_done() : 0), total);
+    };
+    const auto member_name = [](std::size_t i) {
+        return "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+    };
+    {
+        // One set of threads and pieces compresses the sheets written here, so that a later
+        // sheet's pieces reuse the room an earlier one's grew, in those threads' own malloc
+        // arenas. Pieces of its own would grow anew, in whatever arenas their threads were
+        // given, and add to the peak.
+        std::string part;
+        ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
+        const std::size_t here = side ? 1 : sheets.size();
+        for (std::size_t i = 0; i < here; ++i) {
+            zip.begin_raw_part(member_name(i), may_exceed_zip32(sheets[i]));
+            write_sheet(
+                deflate, part, sheets[i], i == 0, bold, numbers[i], [&] { check_stop(progress); },
+                [&](std::uint64_t rows) {
+                    done += rows;
+                    report();
+                },
+                [&](std::uint32_t crc, std::uint64_t size) { zip.end_raw_part(crc, size); });
+        }
+    }
+    if (side) {
+        std::vector<SideSheets::Member>& members = side->members();
+        for (std::size_t i = 1; i < sheets.size(); ++i) {
+            zip.begin_raw_part(member_name(i), may_exceed_zip32(sheets[i]));
+            zip.write_raw(members[i].compressed);
+            zip.end_raw_part(members[i].crc, members[i].size);
+            std::string().swap(members[i].compressed);
+        }
     }
     zip.add_part("xl/workbook.xml", workbook_xml(outlines));
     zip.add_part("xl/theme/theme1.xml", kThemeXml);

@@ -319,8 +319,28 @@ TEST(WorkbookWriter, ReportWithWorkListsMatchesTheReferenceWriter) {
     EXPECT_EQ(test::package_parts(dir.file("ours.xlsx")).count("xl/worksheets/sheet4.xml"), 1u);
 }
 
+// Counts what the writer reports, on the thread that calls it.
+class RecordedProgress final : public Progress {
+  public:
+    void advance(std::uint64_t done, std::uint64_t total) override {
+        ascending_ = ascending_ && done >= last_ && std::this_thread::get_id() == made_on_;
+        last_ = done;
+        total_ = total;
+    }
+    bool stop_requested() const override { return false; }
+    bool ascending() const { return ascending_; }
+    bool ended() const { return last_ == total_ && total_ > 0; }
+
+  private:
+    std::thread::id made_on_ = std::this_thread::get_id();
+    std::uint64_t last_ = 0;
+    std::uint64_t total_ = 0;
+    bool ascending_ = true;
+};
+
 TEST(WorkbookWriter, AutofiltersOfManySheetsAreListedInTheReferenceWritersOrder) {
-    // By the name as a formula writes it, quoted or not, whatever the case.
+    // By the name as a formula writes it, quoted or not, whatever the case. With enough
+    // threads the sheets after the first are compressed beside it; the parts are the same.
     const PartEntries entries = mixed_entries();
     const ReportRows rows(entries);
     const PalletViewSheet pallet_view(rows, no_progress());
@@ -330,9 +350,15 @@ TEST(WorkbookWriter, AutofiltersOfManySheetsAreListedInTheReferenceWritersOrder)
         sheets.back().name = name;
     }
     test::TempDir dir;
-    write_workbook(sheets, dir.path() / "ours.xlsx", no_progress(), 2);
     test::write_reference_workbook(sheets, dir.file("reference.xlsx"));
-    expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
+    for (const unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(threads);
+        RecordedProgress progress;
+        write_workbook(sheets, dir.path() / "ours.xlsx", progress, threads);
+        expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
+        EXPECT_TRUE(progress.ascending() && progress.ended());
+        std::filesystem::remove(dir.path() / "ours.xlsx");
+    }
 }
 
 #ifndef _WIN32  // openpyxl reads the file
@@ -467,6 +493,11 @@ TEST(WorkbookWriter, TheSlicesMakersEndTheWritingOnAStop) {
     test::TempDir dir;
     StopOnOtherThreads stop;
     EXPECT_THROW(write_workbook({sheet.sheet()}, dir.path() / "ours.xlsx", stop, 4), Stopped);
+    // The sheets compressed beside the first stop as well.
+    std::vector<WorkbookSheet> small(3, sheet.sheet());
+    small[1].name = "Second";
+    small[2].name = "Third";
+    EXPECT_THROW(write_workbook(small, dir.path() / "ours.xlsx", stop, 8), Stopped);
 }
 
 // Asks for a stop once the whole stage has been reported done, after the writer's own check.
