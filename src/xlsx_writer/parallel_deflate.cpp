@@ -51,8 +51,6 @@ constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
 // The most of a piece's text set aside while the window before it is not there: more than a
 // slice of a sheet holds.
 constexpr std::size_t kMostSetAsideBytes = 4 * kPartBytes;
-// Slots beyond one per compressing thread.
-constexpr std::size_t kSpareSlots = 8;
 
 enum class Codec { isal, zlib, dense_zlib, whole };
 
@@ -360,12 +358,10 @@ unsigned ParallelDeflate::default_threads() {
     return std::min(usable_cores(), 12U);
 }
 
-ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink) : sink_(std::move(sink)) {
+ParallelDeflate::ParallelDeflate(unsigned threads, Sink sink, std::size_t spare_pieces)
+    : sink_(std::move(sink)) {
     const unsigned workers = threads <= 1 ? 0 : threads;
-    // A piece per thread and a few more keep every thread busy while the sink waits on a piece
-    // that takes longer than those after it (rows with long texts, say); each slot holds a
-    // megabyte or two, and more of them gain nothing on sheet XML.
-    const std::size_t slots = workers == 0 ? 1 : workers + kSpareSlots;
+    const std::size_t slots = workers == 0 ? 1 : workers + spare_pieces;
     idle_compressors_.reserve(slots);
     for (std::size_t s = 0; s < slots; ++s) {
         slots_.push_back(std::make_unique<Slot>());

@@ -44,8 +44,12 @@ class ParallelDeflate {
     // pieces.
     using Maker = std::function<void(DeflatePiece& piece)>;
 
+    // A piece per thread and this many more in flight keep every thread busy while the sink
+    // waits on a piece that takes longer than those after it; each holds a megabyte or two.
+    static constexpr std::size_t kSparePieces = 8;
+
     // threads: compressing threads; 0 or 1 makes and compresses on the caller's thread.
-    ParallelDeflate(unsigned threads, Sink sink);
+    ParallelDeflate(unsigned threads, Sink sink, std::size_t spare_pieces = kSparePieces);
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;

@@ -323,12 +323,16 @@ SheetCell sheet_cell(const CellValue& value) {
 
 namespace {
 
-bool may_exceed_zip32(const WorkbookSheet& layout) {
+// No fewer bytes than the sheet's XML takes, its head and header row included.
+std::uint64_t sheet_xml_bound(const WorkbookSheet& layout) {
     const std::uint64_t columns = layout.headers.size();
     const std::uint64_t rows = layout.rows->size() + 1;
-    const std::uint64_t bound =
-        4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) + layout.text_xml_bytes_bound;
-    return bound >= kZip32Limit;
+    return 4096 + rows * (kRowMarkupBytes + columns * kCellMarkupBytes) +
+           layout.text_xml_bytes_bound;
+}
+
+bool may_exceed_zip32(const WorkbookSheet& layout) {
+    return sheet_xml_bound(layout) >= kZip32Limit;
 }
 
 std::tm utc_now() {
@@ -431,9 +435,24 @@ void write_sheet(ParallelDeflate& deflate, std::string& part, const WorkbookShee
 // Threads that the sheets after the first take while the first is written, when the writer has
 // at least kLeastThreadsForSide: the first sheet's stream keeps its threads busy only so far,
 // and the others, compressed meanwhile into memory, are then stored at once. With fewer cores
-// there is nothing to spare and the sheets are written one after another.
+// there is nothing to spare, and sheets whose XML may pass kMostSideXmlBytes would hold too much
+// memory until the first is written (a tenth or so of that): then the sheets are written one
+// after another. Their pieces in flight are fewer than the first sheet's.
 constexpr unsigned kSideThreads = 2;
+constexpr std::size_t kSideSparePieces = 6;
 constexpr unsigned kLeastThreadsForSide = 6;
+constexpr std::uint64_t kMostSideXmlBytes = std::uint64_t{160} << 20;
+
+bool beside_the_first(const std::vector<WorkbookSheet>& sheets, unsigned threads) {
+    if (sheets.size() < 2 || threads < kLeastThreadsForSide) {
+        return false;
+    }
+    std::uint64_t bound = 0;
+    for (std::size_t i = 1; i < sheets.size(); ++i) {
+        bound += sheet_xml_bound(sheets[i]);
+    }
+    return bound <= kMostSideXmlBytes;
+}
 
 // The sheets after the first, compressed on threads of their own into memory.
 class SideSheets {
@@ -479,7 +498,8 @@ class SideSheets {
         try {
             std::size_t current = 1;
             ParallelDeflate deflate(
-                kSideThreads, [&](std::string_view data) { members_[current].compressed += data; });
+                kSideThreads, [&](std::string_view data) { members_[current].compressed += data; },
+                kSideSparePieces);
             std::string part;
             const std::function<void()> stopped = [this] {
                 check_stop(progress_);
@@ -541,7 +561,7 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
         check_stop(progress);
     }
     std::optional<SideSheets> side;
-    if (sheets.size() > 1 && threads >= kLeastThreadsForSide) {
+    if (beside_the_first(sheets, threads)) {
         side.emplace(sheets, numbers, bold, progress);
     }
     const auto report = [&] {
