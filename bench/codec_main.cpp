@@ -4,8 +4,9 @@
 // that the pieces join into one raw deflate stream; CPU seconds of one thread and the size
 // against zlib level 6 over the whole XML as one stream; "primed" pieces begin with the 32 KiB
 // of XML before them as their dictionary, as the writer's do. libdeflate compresses whole buffers
-// only: each of its pieces ends with a final block, so its pieces cannot be joined into one
-// stream; its sizes are the sum of the pieces, for reference. Inflate: the main sheet part's
+// only: each of its pieces ends with a final block, so "libdeflate" gives the sum of the pieces
+// as they come, and "ld joined" the pieces kept open by the writer's walk over their blocks,
+// which then join like the others. Inflate: the main sheet part's
 // raw deflate data, streamed into a reused 256 KiB buffer with its CRC-32, as the reader
 // consumes it (libzip's own read path beside it), and libdeflate into one buffer of the whole.
 // Every joined stream is inflated back and checked against the XML.
