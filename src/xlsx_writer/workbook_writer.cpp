@@ -387,8 +387,9 @@ std::size_t slice_rows(const WorkbookSheet& layout) {
 // Writes one sheet's XML as one raw deflate stream of deflate, which gives its bytes on: slices
 // of its rows written and compressed side by side, joined in order. part is room for the sheet's
 // head and tail, which trade it with the pieces'. Calls rows_written with the rows of each piece
-// as the piece is given on; the makers of the slices throw when stopped() does. Leaves deflate
-// ready for the next sheet, the stream's CRC-32 and size given to ended.
+// as the piece is given on; the makers of the slices throw when stopped() does, which must live
+// as long as deflate's threads, since they may still run a maker while a failure passes. Leaves
+// deflate ready for the next sheet, the stream's CRC-32 and size given to ended.
 void write_sheet(ParallelDeflate& deflate, std::string& part, const WorkbookSheet& sheet,
                  bool active, int bold, const SheetStyles& numbers,
                  const std::function<void()>& stopped,
@@ -497,16 +498,17 @@ class SideSheets {
     void run() {
         try {
             std::size_t current = 1;
-            ParallelDeflate deflate(
-                kSideThreads, [&](std::string_view data) { members_[current].compressed += data; },
-                kSideSparePieces);
-            std::string part;
+            // Before the threads, which may still run a maker while a failure passes.
             const std::function<void()> stopped = [this] {
                 check_stop(progress_);
                 if (abandoned_) {
                     throw Stopped();
                 }
             };
+            ParallelDeflate deflate(
+                kSideThreads, [&](std::string_view data) { members_[current].compressed += data; },
+                kSideSparePieces);
+            std::string part;
             for (; current < sheets_.size(); ++current) {
                 Member& member = members_[current];
                 write_sheet(
@@ -576,12 +578,14 @@ void write_workbook(const std::vector<WorkbookSheet>& sheets, const std::filesys
         // arenas. Pieces of its own would grow anew, in whatever arenas their threads were
         // given, and add to the peak.
         std::string part;
+        // Before the threads, which may still run a maker while a failure passes.
+        const std::function<void()> stopped = [&] { check_stop(progress); };
         ParallelDeflate deflate(threads, [&](std::string_view data) { zip.write_raw(data); });
         const std::size_t here = side ? 1 : sheets.size();
         for (std::size_t i = 0; i < here; ++i) {
             zip.begin_raw_part(member_name(i), may_exceed_zip32(sheets[i]));
             write_sheet(
-                deflate, part, sheets[i], i == 0, bold, numbers[i], [&] { check_stop(progress); },
+                deflate, part, sheets[i], i == 0, bold, numbers[i], stopped,
                 [&](std::uint64_t rows) {
                     done += rows;
                     report();
