@@ -439,7 +439,7 @@ void write_sheet(ParallelDeflate& deflate, std::string& part, const WorkbookShee
 // there is nothing to spare, and sheets whose XML may pass kMostSideXmlBytes would hold too much
 // memory until the first is written (a tenth or so of that): then the sheets are written one
 // after another. Their pieces in flight are fewer than the first sheet's.
-constexpr unsigned kSideThreads = 2;
+constexpr unsigned kSideThreads = 3;
 constexpr std::size_t kSideSparePieces = 6;
 constexpr unsigned kLeastThreadsForSide = 6;
 constexpr std::uint64_t kMostSideXmlBytes = std::uint64_t{160} << 20;
