@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "inspected_workbook.h"
+#include "recorded_progress.h"
 #include "reference_workbook.h"
 #include "report/pallet_report.h"
 #include "test_files.h"
@@ -151,28 +151,6 @@ TEST(WorkListSheets, LineNamingNoEntryOrPalletIsRefused) {
     EXPECT_EQ(sorted_lines(entries, {{0, WorkLists::kNoTarget}}, WorkList::moves).size(), 1u);
 }
 
-// Records the progress reported and asks for a stop once it reaches a number of units.
-class RecordedProgress final : public Progress {
-  public:
-    explicit RecordedProgress(std::uint64_t stop_at) : stop_at_(stop_at) {}
-    void advance(std::uint64_t done, std::uint64_t total) override {
-        EXPECT_LE(done, total);
-        EXPECT_GE(done, done_);
-        done_ = done;
-        total_ = total;
-        stop_ = stop_ || done >= stop_at_;
-    }
-    bool stop_requested() const override { return stop_; }
-    std::uint64_t done() const { return done_; }
-    std::uint64_t total() const { return total_; }
-
-  private:
-    std::uint64_t stop_at_;
-    std::uint64_t done_ = 0;
-    std::uint64_t total_ = 0;
-    std::atomic<bool> stop_{false};
-};
-
 TEST(WorkListSheets, ProgressCountsTheLinesAndAStopWhileTheyAreBuiltOrWrittenLeavesNothing) {
     std::vector<PartFields> fields;
     WorkLists lists;
@@ -189,7 +167,7 @@ TEST(WorkListSheets, ProgressCountsTheLinesAndAStopWhileTheyAreBuiltOrWrittenLea
         SCOPED_TRACE(stop_at);
         test::TempDir dir;
         std::ostringstream out, err;
-        RecordedProgress progress(stop_at);
+        test::RecordedProgress progress(stop_at);
         if (stop_at > total) {
             EXPECT_TRUE(
                 create_pallet_report(entries, {}, lists, dir.path().string(), out, err, progress));

@@ -15,6 +15,7 @@
 
 #include "inspected_workbook.h"
 #include "pallet_view_sheet.h"
+#include "recorded_progress.h"
 #include "reference_workbook.h"
 #include "report/pallet_report.h"
 #include "report_rows.h"
@@ -319,25 +320,6 @@ TEST(WorkbookWriter, ReportWithWorkListsMatchesTheReferenceWriter) {
     EXPECT_EQ(test::package_parts(dir.file("ours.xlsx")).count("xl/worksheets/sheet4.xml"), 1u);
 }
 
-// Counts what the writer reports, on the thread that calls it.
-class RecordedProgress final : public Progress {
-  public:
-    void advance(std::uint64_t done, std::uint64_t total) override {
-        ascending_ = ascending_ && done >= last_ && std::this_thread::get_id() == made_on_;
-        last_ = done;
-        total_ = total;
-    }
-    bool stop_requested() const override { return false; }
-    bool ascending() const { return ascending_; }
-    bool ended() const { return last_ == total_ && total_ > 0; }
-
-  private:
-    std::thread::id made_on_ = std::this_thread::get_id();
-    std::uint64_t last_ = 0;
-    std::uint64_t total_ = 0;
-    bool ascending_ = true;
-};
-
 TEST(WorkbookWriter, AutofiltersOfManySheetsAreListedInTheReferenceWritersOrder) {
     // By the name as a formula writes it, quoted or not, whatever the case. With enough
     // threads the sheets after the first are compressed beside it; the parts are the same.
@@ -353,10 +335,11 @@ TEST(WorkbookWriter, AutofiltersOfManySheetsAreListedInTheReferenceWritersOrder)
     test::write_reference_workbook(sheets, dir.file("reference.xlsx"));
     for (const unsigned threads : {2u, 8u}) {
         SCOPED_TRACE(threads);
-        RecordedProgress progress;
+        test::RecordedProgress progress;
         write_workbook(sheets, dir.path() / "ours.xlsx", progress, threads);
         expect_same_parts(dir.file("ours.xlsx"), dir.file("reference.xlsx"));
-        EXPECT_TRUE(progress.ascending() && progress.ended());
+        EXPECT_GT(progress.total(), 0u);
+        EXPECT_EQ(progress.done(), progress.total());
         std::filesystem::remove(dir.path() / "ours.xlsx");
     }
 }
